@@ -1,0 +1,83 @@
+// Run-time choice among the sinc kernels.
+#include "sinc/kernel_dispatch.h"
+
+#include "sinc/sinc_kernel.h"
+#include "sinc/sinc_state.h"
+
+sinc_kernel_fn sinc_fast_kernel_portable(int channels);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define QUILVANE_HAVE_AVX2_KERNEL 1
+sinc_kernel_fn sinc_fast_kernel_avx2(int channels);
+#endif
+
+namespace {
+
+template <int N>
+void plain_kernel(const SINC_FRAME *frames, int count, int channels, double *left_acc, double *right_acc,
+                  float *out, SINC_WEIGHTS *) {
+    for (int i = 0; i < count; ++i)
+        sinc_kernel<N>(frames[i], channels, left_acc, right_acc, out + i * channels);
+}
+
+bool cpu_has_avx2() {
+#ifdef QUILVANE_HAVE_AVX2_KERNEL
+    // Checks the OS support of the wide registers too.
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
+sinc_kernel_fn sinc_kernel_for(int path, int channels) {
+    switch (path) {
+    case SINC_KERNEL_PLAIN:
+        switch (channels) {
+        case 1: return plain_kernel<1>;
+        case 2: return plain_kernel<2>;
+        case 4: return plain_kernel<4>;
+        case 6: return plain_kernel<6>;
+        default: return plain_kernel<0>;
+        }
+    case SINC_KERNEL_PORTABLE:
+        return sinc_fast_kernel_portable(channels);
+#ifdef QUILVANE_HAVE_AVX2_KERNEL
+    case SINC_KERNEL_AVX2:
+        return cpu_has_avx2() ? sinc_fast_kernel_avx2(channels) : nullptr;
+#endif
+    default:
+        return nullptr;
+    }
+}
+
+int sinc_kernel_default_path() {
+    return cpu_has_avx2() ? SINC_KERNEL_AVX2 : SINC_KERNEL_PORTABLE;
+}
+
+const char *sinc_kernel_path_name(int path) {
+    switch (path) {
+    case SINC_KERNEL_PLAIN: return "plain";
+#if defined(__x86_64__)
+    case SINC_KERNEL_PORTABLE: return "sse2";
+#else
+    case SINC_KERNEL_PORTABLE: return "portable";
+#endif
+    case SINC_KERNEL_AVX2: return "avx2";
+    default: return nullptr;
+    }
+}
+
+bool sinc_select_kernel(SRC_STATE *state, int path) {
+    if (state == nullptr || state->priv == nullptr)
+        return false;
+    const SRC_OPS *ops = state->ops;
+    if (ops != &sinc_ops_1ch && ops != &sinc_ops_2ch && ops != &sinc_ops_4ch && ops != &sinc_ops_6ch &&
+        ops != &sinc_ops_nch)
+        return false;
+    const sinc_kernel_fn kernel = sinc_kernel_for(path, state->channels);
+    if (kernel == nullptr)
+        return false;
+    static_cast<SINC_STATE *>(state->priv)->kernel = kernel;
+    return true;
+}

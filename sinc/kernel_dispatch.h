@@ -1,0 +1,47 @@
+// Choice of the sinc kernel: the plain reference kernel, or a fast one that
+// gives the same bits, compiled for the instruction sets this machine may
+// have. The choice is made per converter at creation (the fastest path the
+// CPU runs) and can be forced per converter, which the tests and benchmarks
+// do to compare the paths.
+#ifndef QUILVANE_SINC_KERNEL_DISPATCH_H
+#define QUILVANE_SINC_KERNEL_DISPATCH_H
+
+#include "quilvane.h"
+
+struct SINC_FRAME;
+struct SINC_WEIGHTS;
+
+enum {
+    SINC_KERNEL_PLAIN = 0,     // the straightforward loop, the reference
+    SINC_KERNEL_PORTABLE = 1,  // fast kernel, baseline instruction set (SSE2 on x86-64)
+    SINC_KERNEL_AVX2 = 2,      // fast kernel, AVX2 without FMA (x86-64)
+    SINC_KERNEL_PATHS = 3
+};
+
+// Frames a process routine hands to its kernel at most at once.
+inline constexpr int SINC_KERNEL_BATCH = 16;
+
+// `count` output frames of `channels` samples each from the staged input,
+// frame i into out + i x channels, each with the contract of sinc_kernel<N>
+// (the sums of the last frame are left in left_acc and right_acc). The
+// frames must be consecutive frames of one call, with no staging between.
+// `weights` is the converter's cache of weight rows; the plain kernel
+// ignores it, and a fast kernel works without one (null) too.
+typedef void (*sinc_kernel_fn)(const SINC_FRAME *frames, int count, int channels, double *left_acc,
+                               double *right_acc, float *out, SINC_WEIGHTS *weights);
+
+// The kernel of a path for a channel count, or null when this machine cannot
+// run that path (or the path is unknown).
+sinc_kernel_fn sinc_kernel_for(int path, int channels);
+
+// The fastest path this machine runs.
+int sinc_kernel_default_path();
+
+// A short name of a path ("plain", "sse2", "portable", "avx2"), null when unknown.
+const char *sinc_kernel_path_name(int path);
+
+// Makes a sinc converter use a path from now on; false (and nothing changes)
+// when the object is not a sinc converter or the machine cannot run the path.
+bool sinc_select_kernel(SRC_STATE *state, int path);
+
+#endif

@@ -1,0 +1,752 @@
+// The fast sinc kernel, written once and compiled once per instruction set
+// (kernel_portable.cpp, kernel_avx2.cpp). It computes exactly what the plain
+// kernel of sinc_kernel.h computes, bit for bit, and gains its speed only
+// from doing the same operations in a better order and not repeating them:
+//
+// - a frame's weights depend only on its table offset and stride; at a
+//   constant ratio the offsets cycle through a small set, so the weights of
+//   a frame are kept as a row in the converter's cache (kernel_weights.h)
+//   and reused by every later frame at the same offset;
+// - weights that must be computed are computed for a run of taps at once,
+//   in vectors, once per tap for every channel;
+// - each channel's two sums are kept in registers instead of memory, and the
+//   left and the right walk advance together: two independent chains of
+//   additions instead of one; one and two channels take four frames at once,
+//   which makes eight;
+// - channels are summed in vectors, one lane per channel, each lane being
+//   that channel's own sum, added in the same order as the plain kernel.
+//
+// No sum is reassociated and nothing is fused (-ffp-contract=off, and the
+// AVX2 build does not enable FMA). Everything here has internal linkage, so
+// that code compiled for one instruction set never stands in for another's
+// at link time; for the same reason it calls no inline function of another
+// header.
+//
+// Include only from a kernel_*.cpp, after all other headers.
+#ifndef QUILVANE_SINC_KERNEL_FAST_IMPL_H
+#define QUILVANE_SINC_KERNEL_FAST_IMPL_H
+
+// The AVX2 build defines QUILVANE_FAST_AVX2 and includes <immintrin.h>
+// itself; compilers differ in whether a target pragma defines __AVX2__.
+#if defined(__AVX2__) && !defined(QUILVANE_FAST_AVX2)
+#define QUILVANE_FAST_AVX2 1
+#include <immintrin.h>
+#elif defined(__SSE2__) && !defined(QUILVANE_FAST_AVX2)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+typedef double fast_v2d __attribute__((vector_size(16)));
+typedef float fast_v2f __attribute__((vector_size(8)));
+#if defined(QUILVANE_FAST_AVX2)
+typedef double fast_v4d __attribute__((vector_size(32)));
+typedef float fast_v4f __attribute__((vector_size(16)));
+#endif
+
+// Taps whose weights are computed in one go; the weights of both walks fit
+// in a few kilobytes of stack.
+constexpr int FAST_CHUNK = 128;
+
+struct FastWalk {
+    int tap_index;        // table position of the next tap to sum
+    const float *sample;  // its sample (channel 0)
+    int taps;             // taps still to sum
+    int dropped;          // left walk: outer taps dropped at the start of the buffer
+};
+
+// tap_limit split by a stride: tap_limit = whole x fixed_step + rest. Both
+// walks' stride counts follow from it without a division per frame, since
+// tap_offset lies in [0, fixed_step] and rest in [0, fixed_step).
+struct FastStride {
+    int fixed_step = 0;
+    int whole = 0;
+    int rest = 0;
+    void set(const SINC_FRAME &f) {
+        if (f.fixed_step != fixed_step) {
+            fixed_step = f.fixed_step;
+            whole = f.tap_limit / f.fixed_step;
+            rest = f.tap_limit - whole * f.fixed_step;
+        }
+    }
+};
+
+// The walks of the plain kernel (left: outermost tap inward over rising
+// samples; right: outermost tap inward over falling samples). st is set for
+// the frame's stride.
+inline FastWalk fast_left_walk(const SINC_FRAME &f, int C, const FastStride &st) {
+    // (tap_limit - tap_offset) / fixed_step
+    int strides = st.whole - (f.tap_offset > st.rest);
+    int sample_index = f.buf_pos - C * strides;
+    int dropped = 0;
+    if (sample_index < 0) {
+        dropped = (C - 1 - sample_index) / C;
+        strides -= dropped;
+        sample_index += dropped * C;
+    }
+    const int tap_index = f.tap_offset + strides * f.fixed_step;
+    // tap_index / fixed_step + 1, tap_index being 0 or more here.
+    const int taps = strides + (f.tap_offset == f.fixed_step) + 1;
+    return {tap_index, f.buffer + sample_index, taps, dropped};
+}
+
+inline FastWalk fast_right_walk(const SINC_FRAME &f, int C, const FastStride &st) {
+    const int first = f.fixed_step - f.tap_offset;
+    // (tap_limit - first) / fixed_step
+    const int strides = st.whole - 1 + (st.rest + f.tap_offset >= f.fixed_step);
+    const int tap_index = first + strides * f.fixed_step;
+    const int sample_index = f.buf_pos + C * (strides + 1);
+    // tap_index / fixed_step rounded up, and at least one tap.
+    const int taps = tap_index > 0 ? strides + (first > 0) : 1;
+    return {tap_index, f.buffer + sample_index, taps, 0};
+}
+
+#if defined(__SSE2__) || defined(QUILVANE_FAST_AVX2)
+// The entry at a and the one above it, then those at b: four floats in one
+// register, loaded 8 bytes at a time (the pairs need not be aligned).
+inline __m128d fast_pairs(const float *a, const float *b) {
+    double lo, hi;
+    __builtin_memcpy(&lo, a, sizeof lo);
+    __builtin_memcpy(&hi, b, sizeof hi);
+    return _mm_set_pd(hi, lo);
+}
+#endif
+
+// Weights of n consecutive taps of a walk, from position tap_index down in
+// strides of fixed_step: entry k plus the fraction times the difference to
+// entry k + 1, the difference in single precision, the rest in double.
+inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int n, double *w) {
+    if ((fixed_step & 4095) == 0) {
+        // The stride is a whole number of entries (always so at ratios of 1
+        // or more): every tap has the same fraction, and the entries step by
+        // a fixed count.
+        const double fraction = static_cast<double>(tap_index & 4095) * (1.0 / 4096.0);
+        const int stride = fixed_step >> 12;
+        const float *c = coeffs + (tap_index >> 12);
+        int t = 0;
+#if defined(QUILVANE_FAST_AVX2)
+        // Four taps per step: each tap's entry and the one above it come in
+        // one 8-byte load; the pairs are split into the entries and the
+        // entries above, then the scalar arithmetic runs lane by lane.
+        const __m256d f4 = _mm256_set1_pd(fraction);
+        const __m256i split = _mm256_set_epi32(7, 5, 3, 1, 6, 4, 2, 0);
+        for (; t + 4 <= n; t += 4) {
+            const float *q = c - t * stride;
+            const __m128d p01 = fast_pairs(q, q - stride);
+            const __m128d p23 = fast_pairs(q - 2 * stride, q - 3 * stride);
+            const __m256 pairs = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_castpd_ps(p01)),
+                                                      _mm_castpd_ps(p23), 1);
+            const __m256 parts = _mm256_permutevar8x32_ps(pairs, split);
+            const __m128 below = _mm256_castps256_ps128(parts);
+            const __m128 diff = _mm_sub_ps(_mm256_extractf128_ps(parts, 1), below);
+            const __m256d product = _mm256_mul_pd(f4, _mm256_cvtps_pd(diff));
+            _mm256_storeu_pd(w + t, _mm256_add_pd(_mm256_cvtps_pd(below), product));
+        }
+#endif
+#if defined(__SSE2__) || defined(QUILVANE_FAST_AVX2)
+        // Two taps per step: each tap's entry and the one above it in one
+        // 8-byte load; then the scalar arithmetic, lane by lane.
+        const __m128d f2 = _mm_set1_pd(fraction);
+        for (; t + 2 <= n; t += 2) {
+            const __m128 pair = _mm_castpd_ps(fast_pairs(c - t * stride, c - (t + 1) * stride));
+            const __m128 below = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 above = _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128d diff = _mm_cvtps_pd(_mm_sub_ps(above, below));
+            _mm_storeu_pd(w + t, _mm_add_pd(_mm_cvtps_pd(below), _mm_mul_pd(f2, diff)));
+        }
+#endif
+        for (; t < n; ++t) {
+            const float below = c[-t * stride];
+            const float diff = c[-t * stride + 1] - below;
+            w[t] = static_cast<double>(below) + fraction * static_cast<double>(diff);
+        }
+        return;
+    }
+    for (int t = 0; t < n; ++t) {
+        const int p = tap_index - t * fixed_step;
+        const int k = p >> 12;
+        const double fraction = static_cast<double>(p & 4095) * (1.0 / 4096.0);
+        const float below = coeffs[k];
+        const float diff = coeffs[k + 1] - below;
+        w[t] = static_cast<double>(below) + fraction * static_cast<double>(diff);
+    }
+}
+
+inline int fast_min(int a, int b) { return a < b ? a : b; }
+
+inline fast_v2d fast_load2(const float *s) {
+    fast_v2f v;
+    __builtin_memcpy(&v, s, sizeof v);
+    return __builtin_convertvector(v, fast_v2d);
+}
+
+inline fast_v2d fast_splat2(double x) { return fast_v2d{x, x}; }
+
+#if defined(QUILVANE_FAST_AVX2)
+inline fast_v4d fast_load4(const float *s) {
+    fast_v4f v;
+    __builtin_memcpy(&v, s, sizeof v);
+    return __builtin_convertvector(v, fast_v4d);
+}
+
+inline fast_v4d fast_splat4(double x) { return fast_v4d{x, x, x, x}; }
+#endif
+
+// The sums of a block of B consecutive channels, one lane each; add() adds
+// one tap's weight times the block's samples of one frame.
+template <int B>
+struct FastAcc;
+
+template <>
+struct FastAcc<1> {
+    double a = 0.0;
+    void add(double w, const float *s) { a += w * static_cast<double>(s[0]); }
+    void load(const double *p) { a = p[0]; }
+    void store(double *p) const { p[0] = a; }
+};
+
+template <>
+struct FastAcc<2> {
+    fast_v2d a = {0.0, 0.0};
+    void add(double w, const float *s) { a += fast_splat2(w) * fast_load2(s); }
+    void load(const double *p) { __builtin_memcpy(&a, p, sizeof a); }
+    void store(double *p) const { __builtin_memcpy(p, &a, sizeof a); }
+};
+
+#if defined(QUILVANE_FAST_AVX2)
+template <>
+struct FastAcc<4> {
+    fast_v4d a = {0.0, 0.0, 0.0, 0.0};
+    void add(double w, const float *s) { a += fast_splat4(w) * fast_load4(s); }
+    void load(const double *p) { __builtin_memcpy(&a, p, sizeof a); }
+    void store(double *p) const { __builtin_memcpy(p, &a, sizeof a); }
+};
+#else
+template <>
+struct FastAcc<4> {
+    FastAcc<2> a, b;
+    void add(double w, const float *s) {
+        a.add(w, s);
+        b.add(w, s + 2);
+    }
+    void load(const double *p) {
+        a.load(p);
+        b.load(p + 2);
+    }
+    void store(double *p) const {
+        a.store(p);
+        b.store(p + 2);
+    }
+};
+#endif
+
+// Wider blocks: a block of 4 and one of the rest, summed tap by tap.
+template <int B>
+struct FastAccPair {
+    FastAcc<4> a;
+    FastAcc<B - 4> b;
+    void add(double w, const float *s) {
+        a.add(w, s);
+        b.add(w, s + 4);
+    }
+    void load(const double *p) {
+        a.load(p);
+        b.load(p + 4);
+    }
+    void store(double *p) const {
+        a.store(p);
+        b.store(p + 4);
+    }
+};
+
+template <>
+struct FastAcc<6> : FastAccPair<6> {};
+template <>
+struct FastAcc<8> : FastAccPair<8> {};
+
+// Both walks of a frame for one block of B channels, over the taps whose
+// weights are given, carrying on from the sums in left and right. The left
+// and the right sums advance in the same loop: two independent chains.
+template <int B>
+inline void fast_block(const double *wl, const float *sl, int nl, const double *wr, const float *sr, int nr,
+                       int C, double *left, double *right) {
+    FastAcc<B> l, r;
+    l.load(left);
+    r.load(right);
+    const int both = fast_min(nl, nr);
+    int t = 0;
+    for (; t < both; ++t) {
+        l.add(wl[t], sl + t * C);
+        r.add(wr[t], sr - t * C);
+    }
+    for (int u = t; u < nl; ++u) l.add(wl[u], sl + u * C);
+    for (int u = t; u < nr; ++u) r.add(wr[u], sr - u * C);
+    l.store(left);
+    r.store(right);
+}
+
+// Both walks of a frame for every channel: in one block for the counts that
+// have one, else in blocks of 8, 4, 2 and 1 channels.
+template <int N>
+inline void fast_chunk(const double *wl, const float *sl, int nl, const double *wr, const float *sr, int nr,
+                       int C, double *left, double *right) {
+    if constexpr (N == 1 || N == 2 || N == 4 || N == 6 || N == 8) {
+        fast_block<N>(wl, sl, nl, wr, sr, nr, C, left, right);
+    } else {
+        int c = 0;
+        for (; c + 8 <= C; c += 8) fast_block<8>(wl, sl + c, nl, wr, sr + c, nr, C, left + c, right + c);
+        if (c + 4 <= C) {
+            fast_block<4>(wl, sl + c, nl, wr, sr + c, nr, C, left + c, right + c);
+            c += 4;
+        }
+        if (c + 2 <= C) {
+            fast_block<2>(wl, sl + c, nl, wr, sr + c, nr, C, left + c, right + c);
+            c += 2;
+        }
+        if (c < C) fast_block<1>(wl, sl + c, nl, wr, sr + c, nr, C, left + c, right + c);
+    }
+}
+
+// The row of weights of a frame in the cache: the left walk's taps from the
+// outermost (before any are dropped at the start of the buffer), then the
+// right walk's; *slot receives its index. Null when the row would not fit;
+// then the caller computes the weights as it goes.
+inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const FastWalk &l, const FastWalk &r,
+                              int *slot) {
+    if (cache->fixed_step != f.fixed_step) {
+        // A new stride: lay the rows out for its length. Every row of the
+        // old layout is dropped by the new generation.
+        cache->fixed_step = f.fixed_step;
+        const int most = 2 * (f.tap_limit / f.fixed_step) + 3;  // both walks, a tap of slack each
+        cache->row_len = most;
+        const std::int64_t fit = cache->capacity / most;
+        cache->rows = static_cast<int>(fit < SINC_WEIGHT_ROWS ? fit : SINC_WEIGHT_ROWS);
+        cache->slot_scale =
+            (static_cast<std::uint64_t>(cache->rows) << 32) / (static_cast<std::uint64_t>(f.fixed_step) + 1);
+        const std::int64_t quads_fit = cache->quad_capacity / (4 * static_cast<std::int64_t>(most));
+        cache->quads = static_cast<int>(quads_fit < SINC_WEIGHT_QUADS ? quads_fit : SINC_WEIGHT_QUADS);
+        cache->quad_scale =
+            (static_cast<std::uint64_t>(cache->quads) << 32) / (static_cast<std::uint64_t>(f.fixed_step) + 1);
+        if (++cache->generation == 0) {
+            // After 2^32 layouts: forget every key before reusing numbers.
+            for (auto &k : cache->key) k.generation = 0;
+            for (auto &k : cache->quad_key) k.generation = 0;
+            cache->generation = 1;
+        }
+    }
+    if (cache->rows < 1)
+        return nullptr;
+    const int left_all = l.taps + l.dropped;
+    if (left_all + r.taps > cache->row_len)
+        return nullptr;
+    // Offsets of the frames at a constant ratio are spread evenly over
+    // [0, fixed_step]; mapped proportionally, each gets its own row.
+    *slot = static_cast<int>((static_cast<std::uint64_t>(f.tap_offset) * cache->slot_scale) >> 32);
+    double *row = cache->rows_data + static_cast<std::int64_t>(*slot) * cache->row_len;
+    auto &key = cache->key[*slot];
+    if (key.generation != cache->generation || key.tap_offset != f.tap_offset) {
+        fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
+        fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
+        key.generation = cache->generation;
+        key.tap_offset = f.tap_offset;
+    }
+    return row;
+}
+
+// One output frame, as sinc_kernel<N> computes it (N == 0: channels at run
+// time). left_acc and right_acc receive the two sums of every channel. With
+// a cache, the weights of the frame come from it (computed on a miss).
+template <int N>
+void fast_kernel(const SINC_FRAME &f, int channels, double *left_acc, double *right_acc, float *out,
+                 SINC_WEIGHTS *cache, FastStride &st) {
+    const int C = N > 0 ? N : channels;
+    st.set(f);
+    FastWalk l = fast_left_walk(f, C, st);
+    FastWalk r = fast_right_walk(f, C, st);
+    for (int c = 0; c < C; ++c) {
+        left_acc[c] = 0.0;
+        right_acc[c] = 0.0;
+    }
+    int slot = 0;
+    const double *row = cache ? fast_row(cache, f, l, r, &slot) : nullptr;
+    if (row) {
+        fast_chunk<N>(row + l.dropped, l.sample, l.taps, row + l.dropped + l.taps, r.sample, r.taps, C, left_acc,
+                      right_acc);
+    } else {
+        double wl[FAST_CHUNK], wr[FAST_CHUNK];
+        while (l.taps > 0 || r.taps > 0) {
+            const int nl = fast_min(FAST_CHUNK, l.taps);
+            const int nr = fast_min(FAST_CHUNK, r.taps);
+            fast_weights(f.coeffs, l.tap_index, f.fixed_step, nl, wl);
+            fast_weights(f.coeffs, r.tap_index, f.fixed_step, nr, wr);
+            fast_chunk<N>(wl, l.sample, nl, wr, r.sample, nr, C, left_acc, right_acc);
+            l.taps -= nl;
+            l.tap_index -= nl * f.fixed_step;
+            l.sample += nl * C;
+            r.taps -= nr;
+            r.tap_index -= nr * f.fixed_step;
+            r.sample -= nr * C;
+        }
+    }
+    for (int c = 0; c < C; ++c) out[c] = static_cast<float>(f.out_scale * (left_acc[c] + right_acc[c]));
+}
+
+#if defined(QUILVANE_FAST_AVX2)
+// The quad row of four frames, filled from their rows on a miss: m taps of
+// the left walks, lane by lane, then m of the right; a lane's weights past
+// its walk's end are zero and never summed. Only where no tap was dropped
+// (rows then start at the left walk's first tap) and the quad row fits its
+// slot; null otherwise. Without rows (row null) only a quad row already
+// filled is returned.
+inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+                                   const double *const *row, int m) {
+    if (cache->quads <= 0 || 2 * m > cache->row_len ||
+        (l[0].dropped | l[1].dropped | l[2].dropped | l[3].dropped) != 0)
+        return nullptr;
+    const int qslot = static_cast<int>((static_cast<std::uint64_t>(f[0].tap_offset) * cache->quad_scale) >> 32);
+    double *q = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
+    auto &key = cache->quad_key[qslot];
+    if (key.generation != cache->generation || key.tap_offset[0] != f[0].tap_offset ||
+        key.tap_offset[1] != f[1].tap_offset || key.tap_offset[2] != f[2].tap_offset ||
+        key.tap_offset[3] != f[3].tap_offset) {
+        if (row == nullptr)
+            return nullptr;
+        for (int i = 0; i < 4; ++i)
+            for (int u = 0; u < m; ++u) {
+                q[4 * u + i] = u < l[i].taps ? row[i][u] : 0.0;
+                q[4 * (m + u) + i] = u < r[i].taps ? row[i][l[i].taps + u] : 0.0;
+            }
+        key.generation = cache->generation;
+        for (int i = 0; i < 4; ++i) key.tap_offset[i] = f[i].tap_offset;
+    }
+    return q;
+}
+
+// Both walks of four stereo frames to the end, two frames per vector (one
+// lane per frame and channel), with the four frames' samples of a tap in one
+// load and one permutation and their weights from the quad row. Each lane's
+// sums are its frame's and channel's, in their order; a lane past its walk's
+// last tap keeps its sum (a blend). The last frame's sums go to left_acc and
+// right_acc. False (nothing written) when there is no quad row, the frames
+// are too far apart or a read would leave what the walks read.
+inline bool fast_quad_stereo_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l,
+                                     const FastWalk *r, const double *const *row, float *out, double *left_acc,
+                                     double *right_acc) {
+    const float *low = l[0].sample;
+    for (int i = 1; i < 4; ++i)
+        if (l[i].sample < low) low = l[i].sample;
+    const float *high = r[0].sample;
+    for (int i = 1; i < 4; ++i)
+        if (r[i].sample > high) high = r[i].sample;
+    int n = l[0].taps, m = l[0].taps;
+    for (int i = 0; i < 4; ++i) {
+        n = fast_min(n, fast_min(l[i].taps, r[i].taps));
+        m = l[i].taps > m ? l[i].taps : m;
+        m = r[i].taps > m ? r[i].taps : m;
+    }
+    long lo[4], ro[4];
+    for (int i = 0; i < 4; ++i) {
+        lo[i] = l[i].sample - low;
+        ro[i] = high - r[i].sample;
+        if (lo[i] > 6 || ro[i] > 6)
+            return false;
+    }
+    // Left windows [low + 2t, low + 2t + 7], right ones [high - 6 - 2t,
+    // high + 1 - 2t]: all within [low, high + 1], what the walks read.
+    if (low + 2 * (m - 1) + 7 > high + 1 || high - 6 - 2 * (m - 1) < low)
+        return false;
+    const double *quad = fast_quad_row(f, cache, l, r, row, m);
+    if (quad == nullptr)
+        return false;
+    const double *qr = quad + 4 * m;
+    // Lanes 0-3: channel 0 of frames 0-3; lanes 4-7: channel 1.
+    const __m256i left_lanes = _mm256_setr_epi32(
+        static_cast<int>(lo[0]), static_cast<int>(lo[1]), static_cast<int>(lo[2]), static_cast<int>(lo[3]),
+        static_cast<int>(lo[0] + 1), static_cast<int>(lo[1] + 1), static_cast<int>(lo[2] + 1),
+        static_cast<int>(lo[3] + 1));
+    const __m256i right_lanes =
+        _mm256_setr_epi32(static_cast<int>(6 - ro[0]), static_cast<int>(6 - ro[1]), static_cast<int>(6 - ro[2]),
+                          static_cast<int>(6 - ro[3]), static_cast<int>(7 - ro[0]), static_cast<int>(7 - ro[1]),
+                          static_cast<int>(7 - ro[2]), static_cast<int>(7 - ro[3]));
+    __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+    int t = 0;
+    for (; t < n; ++t) {
+        const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(low + 2 * t), left_lanes);
+        const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(high - 6 - 2 * t), right_lanes);
+        const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
+        const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
+        l0 = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
+        l1 = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
+        r0 = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
+        r1 = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
+    }
+    if (t < m) {
+        const __m256i left_taps = _mm256_setr_epi64x(l[0].taps, l[1].taps, l[2].taps, l[3].taps);
+        const __m256i right_taps = _mm256_setr_epi64x(r[0].taps, r[1].taps, r[2].taps, r[3].taps);
+        for (; t < m; ++t) {
+            const __m256i tt = _mm256_set1_epi64x(t);
+            const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(left_taps, tt));
+            const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(right_taps, tt));
+            const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(low + 2 * t), left_lanes);
+            const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(high - 6 - 2 * t), right_lanes);
+            const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
+            const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
+            const __m256d a = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
+            const __m256d b = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
+            const __m256d c = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
+            const __m256d d = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
+            l0 = _mm256_blendv_pd(l0, a, lmask);
+            l1 = _mm256_blendv_pd(l1, b, lmask);
+            r0 = _mm256_blendv_pd(r0, c, rmask);
+            r1 = _mm256_blendv_pd(r1, d, rmask);
+        }
+    }
+    const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
+    const __m128 y0 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l0, r0)));
+    const __m128 y1 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l1, r1)));
+    // Back to frames of two channels.
+    _mm_storeu_ps(out, _mm_unpacklo_ps(y0, y1));
+    _mm_storeu_ps(out + 4, _mm_unpackhi_ps(y0, y1));
+    const __m128d l0hi = _mm256_extractf128_pd(l0, 1), l1hi = _mm256_extractf128_pd(l1, 1);
+    const __m128d r0hi = _mm256_extractf128_pd(r0, 1), r1hi = _mm256_extractf128_pd(r1, 1);
+    _mm_storeu_pd(left_acc, _mm_unpackhi_pd(l0hi, l1hi));
+    _mm_storeu_pd(right_acc, _mm_unpackhi_pd(r0hi, r1hi));
+    return true;
+}
+#endif
+
+#if defined(QUILVANE_FAST_AVX2)
+// Both walks of four mono frames, one frame per lane, to the end: the four
+// frames' samples of a tap lie within 8 floats of each other when the frames
+// are close, so one load and one permutation fetch them all. Each lane's sums
+// are its frame's, in its frame's order: once a lane's walk has run out of
+// taps, its sum is kept as it stands (a blend, no arithmetic), so the walks
+// of different lengths finish in the same loop, and the four frames are
+// scaled and rounded to float in one vector. The last frame's sums go to
+// left_acc and right_acc. False when the frames are too far apart or a read
+// would leave what the walks themselves read (nothing written).
+inline bool fast_quad_mono_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l,
+                                   const FastWalk *r, const double *const *row, float *out, double *left_acc,
+                                   double *right_acc) {
+    // Left walks rise from their starts: the window starts at the lowest.
+    const float *low = l[0].sample;
+    for (int i = 1; i < 4; ++i)
+        if (l[i].sample < low) low = l[i].sample;
+    // Right walks fall from their starts: the window ends at the highest.
+    const float *high = r[0].sample;
+    for (int i = 1; i < 4; ++i)
+        if (r[i].sample > high) high = r[i].sample;
+    int nl = l[0].taps, ml = l[0].taps, nr = r[0].taps, mr = r[0].taps;
+    for (int i = 1; i < 4; ++i) {
+        nl = fast_min(nl, l[i].taps);
+        ml = l[i].taps > ml ? l[i].taps : ml;
+        nr = fast_min(nr, r[i].taps);
+        mr = r[i].taps > mr ? r[i].taps : mr;
+    }
+    const int m = ml > mr ? ml : mr;
+    long lo[4], ro[4];
+    for (int i = 0; i < 4; ++i) {
+        lo[i] = l[i].sample - low;
+        ro[i] = high - r[i].sample;
+        if (lo[i] > 7 || ro[i] > 7)
+            return false;
+        // The lanes read up to m weights of each walk from the row.
+        if (l[i].dropped + l[i].taps + m > cache->row_len)
+            return false;
+    }
+    // Every window lies within [low, high]: what the walks read together.
+    if (low + (m - 1) + 7 > high || high - 7 - (m - 1) < low)
+        return false;
+    const __m256i left_lanes = _mm256_setr_epi32(static_cast<int>(lo[0]), static_cast<int>(lo[1]),
+                                                 static_cast<int>(lo[2]), static_cast<int>(lo[3]), 0, 0, 0, 0);
+    const __m256i right_lanes =
+        _mm256_setr_epi32(static_cast<int>(7 - ro[0]), static_cast<int>(7 - ro[1]), static_cast<int>(7 - ro[2]),
+                          static_cast<int>(7 - ro[3]), 0, 0, 0, 0);
+    const double *quad = fast_quad_row(f, cache, l, r, row, m);
+    if (quad == nullptr && row == nullptr)
+        return false;
+    // The rows, where there is no quad row.
+    const double *const *wrow = quad ? nullptr : row;
+    const double *wl0 = wrow ? wrow[0] + l[0].dropped : nullptr, *wl1 = wrow ? wrow[1] + l[1].dropped : nullptr;
+    const double *wl2 = wrow ? wrow[2] + l[2].dropped : nullptr, *wl3 = wrow ? wrow[3] + l[3].dropped : nullptr;
+    const double *wr0 = wrow ? wl0 + l[0].taps : nullptr, *wr1 = wrow ? wl1 + l[1].taps : nullptr;
+    const double *wr2 = wrow ? wl2 + l[2].taps : nullptr, *wr3 = wrow ? wl3 + l[3].taps : nullptr;
+    __m256d left = _mm256_setzero_pd(), right = _mm256_setzero_pd();
+    const int n = fast_min(nl, nr);
+    int t = 0;
+    if (quad) {
+        const double *qr = quad + 4 * m;
+        for (; t < n; ++t) {
+            const __m256 lw = _mm256_loadu_ps(low + t);
+            const __m256 rw = _mm256_loadu_ps(high - 7 - t);
+            const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(lw, left_lanes));
+            const __m128 rs = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(rw, right_lanes));
+            const __m256d lwt = _mm256_loadu_pd(quad + 4 * t);
+            const __m256d rwt = _mm256_loadu_pd(qr + 4 * t);
+            left = _mm256_add_pd(left, _mm256_mul_pd(lwt, _mm256_cvtps_pd(ls)));
+            right = _mm256_add_pd(right, _mm256_mul_pd(rwt, _mm256_cvtps_pd(rs)));
+        }
+    }
+    for (; t < n; ++t) {
+        // Left: lane i takes the sample at sl_i + t; right: at sr_i - t.
+        const __m256 lw = _mm256_loadu_ps(low + t);
+        const __m256 rw = _mm256_loadu_ps(high - 7 - t);
+        const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(lw, left_lanes));
+        const __m128 rs = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(rw, right_lanes));
+        const __m256d lwt = _mm256_setr_pd(wl0[t], wl1[t], wl2[t], wl3[t]);
+        const __m256d rwt = _mm256_setr_pd(wr0[t], wr1[t], wr2[t], wr3[t]);
+        left = _mm256_add_pd(left, _mm256_mul_pd(lwt, _mm256_cvtps_pd(ls)));
+        right = _mm256_add_pd(right, _mm256_mul_pd(rwt, _mm256_cvtps_pd(rs)));
+    }
+    // The taps that only some walks still have: a lane past its last tap
+    // keeps its sum.
+    const __m256i left_taps = _mm256_setr_epi64x(l[0].taps, l[1].taps, l[2].taps, l[3].taps);
+    const __m256i right_taps = _mm256_setr_epi64x(r[0].taps, r[1].taps, r[2].taps, r[3].taps);
+    for (; t < m; ++t) {
+        const __m256i tt = _mm256_set1_epi64x(t);
+        const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(left_taps, tt));
+        const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(right_taps, tt));
+        const __m256 lw = _mm256_loadu_ps(low + t);
+        const __m256 rw = _mm256_loadu_ps(high - 7 - t);
+        const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(lw, left_lanes));
+        const __m128 rs = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(rw, right_lanes));
+        const __m256d lwt =
+            quad ? _mm256_loadu_pd(quad + 4 * t) : _mm256_setr_pd(wl0[t], wl1[t], wl2[t], wl3[t]);
+        const __m256d rwt =
+            quad ? _mm256_loadu_pd(quad + 4 * (m + t)) : _mm256_setr_pd(wr0[t], wr1[t], wr2[t], wr3[t]);
+        left = _mm256_blendv_pd(left, _mm256_add_pd(left, _mm256_mul_pd(lwt, _mm256_cvtps_pd(ls))), lmask);
+        right = _mm256_blendv_pd(right, _mm256_add_pd(right, _mm256_mul_pd(rwt, _mm256_cvtps_pd(rs))), rmask);
+    }
+    const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(left, right))));
+    _mm_store_sd(left_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(left, 0xFF), 0));
+    _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
+    return true;
+}
+#endif
+
+// Four frames at once (one or two channels): eight independent chains of
+// additions (the two walks of each frame) instead of two, which the latency
+// of the additions otherwise bounds. Each chain is summed in its own order,
+// as the plain kernel sums it. Needs the four rows in the cache at the same
+// time; false (nothing written) when they are not.
+template <int N>
+inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+                      FastStride &st) {
+    // The cache holds the rows of one stride; frames of a ramp across ratio 1
+    // differ in it, and a later frame's layout would hand an earlier frame a
+    // row of the other stride at the same offset. Such frames go one by one.
+    for (int i = 1; i < 4; ++i)
+        if (f[i].fixed_step != f[0].fixed_step)
+            return false;
+    FastWalk l[4], r[4];
+    const double *row[4];
+    int slot[4];
+    bool walked = false;  // l and r hold the walks already
+#if defined(QUILVANE_FAST_AVX2)
+    // The four frames' quad row, when it is filled already, is all they
+    // need: one look-up instead of four rows'.
+    // Frames further apart than 8 samples cannot share windows (a cheap
+    // test first; the windows check it exactly).
+    if (cache->quads > 0 && f[3].buf_pos - f[0].buf_pos <= 8 && f[0].fixed_step == cache->fixed_step &&
+        f[1].fixed_step == cache->fixed_step &&
+        f[2].fixed_step == cache->fixed_step && f[3].fixed_step == cache->fixed_step) {
+        st.set(f[0]);
+        for (int i = 0; i < 4; ++i) {
+            l[i] = fast_left_walk(f[i], N, st);
+            r[i] = fast_right_walk(f[i], N, st);
+        }
+        walked = true;
+        if constexpr (N == 1)
+            if (fast_quad_mono_windows(f, cache, l, r, nullptr, out, left_acc, right_acc))
+                return true;
+        if constexpr (N == 2)
+            if (fast_quad_stereo_windows(f, cache, l, r, nullptr, out, left_acc, right_acc))
+                return true;
+    }
+#endif
+    for (int i = 0; i < 4; ++i) {
+        if (!walked) {
+            st.set(f[i]);
+            l[i] = fast_left_walk(f[i], N, st);
+            r[i] = fast_right_walk(f[i], N, st);
+        }
+        row[i] = fast_row(cache, f[i], l[i], r[i], &slot[i]);
+        if (row[i] == nullptr)
+            return false;
+    }
+    // A later frame may have taken an earlier one's row, or laid the cache
+    // out anew for another stride.
+    for (int i = 0; i < 4; ++i) {
+        const auto &key = cache->key[slot[i]];
+        if (key.generation != cache->generation || key.tap_offset != f[i].tap_offset)
+            return false;
+    }
+    const double *wl0 = row[0] + l[0].dropped, *wl1 = row[1] + l[1].dropped;
+    const double *wl2 = row[2] + l[2].dropped, *wl3 = row[3] + l[3].dropped;
+    const double *wr0 = wl0 + l[0].taps, *wr1 = wl1 + l[1].taps, *wr2 = wl2 + l[2].taps, *wr3 = wl3 + l[3].taps;
+    const float *sl0 = l[0].sample, *sl1 = l[1].sample, *sl2 = l[2].sample, *sl3 = l[3].sample;
+    const float *sr0 = r[0].sample, *sr1 = r[1].sample, *sr2 = r[2].sample, *sr3 = r[3].sample;
+    int n = l[0].taps;
+    for (int i = 0; i < 4; ++i) n = fast_min(n, fast_min(l[i].taps, r[i].taps));
+    double sums[4][2][N];
+#if defined(QUILVANE_FAST_AVX2)
+    if constexpr (N == 1)
+        if (fast_quad_mono_windows(f, cache, l, r, row, out, left_acc, right_acc))
+            return true;
+    if constexpr (N == 2)
+        if (fast_quad_stereo_windows(f, cache, l, r, row, out, left_acc, right_acc))
+            return true;
+#endif
+    {
+        FastAcc<N> al0, al1, al2, al3, ar0, ar1, ar2, ar3;
+        for (int t = 0; t < n; ++t) {
+            al0.add(wl0[t], sl0 + t * N);
+            ar0.add(wr0[t], sr0 - t * N);
+            al1.add(wl1[t], sl1 + t * N);
+            ar1.add(wr1[t], sr1 - t * N);
+            al2.add(wl2[t], sl2 + t * N);
+            ar2.add(wr2[t], sr2 - t * N);
+            al3.add(wl3[t], sl3 + t * N);
+            ar3.add(wr3[t], sr3 - t * N);
+        }
+        al0.store(sums[0][0]); ar0.store(sums[0][1]);
+        al1.store(sums[1][0]); ar1.store(sums[1][1]);
+        al2.store(sums[2][0]); ar2.store(sums[2][1]);
+        al3.store(sums[3][0]); ar3.store(sums[3][1]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        // The taps left over by the longer walks.
+        const double *wl = row[i] + l[i].dropped, *wr = wl + l[i].taps;
+        fast_block<N>(wl + n, l[i].sample + n * N, l[i].taps - n, wr + n, r[i].sample - n * N, r[i].taps - n, N,
+                      sums[i][0], sums[i][1]);
+        for (int c = 0; c < N; ++c) {
+            out[i * N + c] = static_cast<float>(f[i].out_scale * (sums[i][0][c] + sums[i][1][c]));
+            left_acc[c] = sums[i][0][c];
+            right_acc[c] = sums[i][1][c];
+        }
+    }
+    return true;
+}
+
+// Frames i = 0 .. n - 1, frame i's samples at out + i x channels; the sums
+// of the last frame are left in left_acc and right_acc.
+template <int N>
+void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, double *right_acc, float *out,
+                SINC_WEIGHTS *cache) {
+    const int C = N > 0 ? N : channels;
+    FastStride st;
+    int i = 0;
+    if constexpr (N == 1 || N == 2) {
+        if (cache)
+            for (; i + 4 <= n; i += 4)
+                if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
+                    for (int j = i; j < i + 4; ++j)
+                        fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
+    }
+    for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
+}
+
+}  // namespace
+
+#endif

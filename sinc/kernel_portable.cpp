@@ -1,0 +1,17 @@
+// The fast kernel built for the baseline instruction set of the target:
+// SSE2 on x86-64, VFP on 32-bit Arm. Every target has this path.
+#include "sinc/kernel_dispatch.h"
+#include "sinc/kernel_weights.h"
+#include "sinc/sinc_kernel.h"
+#include "sinc/kernel_fast_impl.h"
+
+sinc_kernel_fn sinc_fast_kernel_portable(int channels) {
+    switch (channels) {
+    case 1: return fast_batch<1>;
+    case 2: return fast_batch<2>;
+    case 4: return fast_batch<4>;
+    case 6: return fast_batch<6>;
+    case 8: return fast_batch<8>;
+    default: return fast_batch<0>;
+    }
+}

@@ -1,0 +1,17 @@
+// Input staging of the sinc converters: copies the caller's input into the
+// record's staging area so that every sample a kernel reads lies side by
+// side, in stream order, with no wrap-around.
+#ifndef QUILVANE_SINC_PREPARE_DATA_H
+#define QUILVANE_SINC_PREPARE_DATA_H
+
+#include "quilvane.h"
+#include "sinc/sinc_state.h"
+
+// Stages more of `data` (from sample in_done of the call on) and, at the end
+// of the input, a zero tail of reach_len + 5 samples (at least reach_len + 1,
+// where the area has no more room). reach_len is the number
+// of samples a kernel needs on each side of buf_pos. Returns SRC_E_OK, which
+// includes staging nothing, or SRC_E_STAGING_LEN for inconsistent indices.
+int prepare_data(SINC_STATE *priv, int channels, const SRC_DATA *data, int reach_len);
+
+#endif

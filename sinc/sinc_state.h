@@ -1,0 +1,75 @@
+// Private record of the band-limited sinc converters and the family's
+// life-cycle operations. One record type serves all three qualities and every
+// channel count; the quality only chooses the coefficient table, the channel
+// count only chooses the operations table.
+#ifndef QUILVANE_SINC_SINC_STATE_H
+#define QUILVANE_SINC_SINC_STATE_H
+
+#include <cstdint>
+
+#include "frame/internal.h"
+#include "sinc/kernel_dispatch.h"
+#include "sinc/kernel_weights.h"
+
+inline constexpr std::int32_t SINC_MARKER = 0x026A5050;
+
+// Largest channel count a sinc converter accepts; also the size of the
+// accumulator arrays of the general-count routine.
+inline constexpr int SINC_MAX_CHANNELS = 128;
+
+// Fraction bits of a fixed-point table position.
+inline constexpr int SHIFT_BITS = 12;
+
+struct SINC_STATE {
+    std::int32_t marker;        // SINC_MARKER; written at creation, never tested
+
+    // Samples (frames x channels) of the latest process call only.
+    long in_total;              // offered
+    long in_done;               // copied into the staging area so far
+    long out_total;             // output capacity
+    long out_done;              // written so far
+
+    // The filter, fixed at creation.
+    int half_len;               // coefficients of one half: table length - 2
+    int step;                   // table entries per input period at ratio >= 1
+    const float *coeffs;        // shared read-only table, never owned
+
+    // Staging area indices, in samples.
+    int buf_pos;                // first sample of the current input frame; 0 only before the first staging
+    int buf_end;                // one past the last staged sample
+    int buf_stop;               // -1, or one past the last real input sample once the end is staged
+    int buf_len;                // staging area length, fixed at creation
+
+    // Per-channel sums of the general-count routine; meaningless between frames.
+    double left_acc[SINC_MAX_CHANNELS];
+    double right_acc[SINC_MAX_CHANNELS];
+
+    // buf_len floats of staging area followed by a guard of `channels` floats
+    // that hold 0xAA bytes and are never read or written by the converter.
+    float *buffer;
+
+    // The kernel in use (the fastest this machine runs, chosen at creation)
+    // and its cache of weight rows, owned by the record.
+    sinc_kernel_fn kernel;
+    SINC_WEIGHTS *weights;
+};
+
+// The operations tables, chosen by channel count: 1, 2, 4 and 6 channels have
+// their own routines, every other count up to SINC_MAX_CHANNELS uses the
+// general one.
+extern const SRC_OPS sinc_ops_1ch;
+extern const SRC_OPS sinc_ops_2ch;
+extern const SRC_OPS sinc_ops_4ch;
+extern const SRC_OPS sinc_ops_6ch;
+extern const SRC_OPS sinc_ops_nch;
+
+// Staging length in samples for a table of `coeff_count` entries and `step`
+// entries per period: three of the widest reaches (at the smallest ratio)
+// plus one sample, and never less than 4096 frames' worth.
+int sinc_staging_len(int coeff_count, int step, int channels);
+
+void sinc_clear(SRC_STATE *state);
+SRC_STATE *sinc_clone(SRC_STATE *state);
+void sinc_release(SRC_STATE *state);
+
+#endif
