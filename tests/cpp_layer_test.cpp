@@ -1,0 +1,296 @@
+// The header-only C++ layer: it must give exactly what the C interface gives,
+// own its objects through moves, and turn every failure into an exception
+// with the library's own message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "quilvane.hpp"
+
+namespace quilvane {
+// Test names and messages show the converter id.
+inline void PrintTo(converter_type type, std::ostream *os) { *os << static_cast<int>(type); }
+}  // namespace quilvane
+
+namespace {
+
+using quilvane::converter_type;
+
+std::vector<float> test_signal(long frames, int channels) {
+    std::vector<float> out(static_cast<std::size_t>(frames * channels));
+    for (long i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            out[static_cast<std::size_t>(i * channels + c)] =
+                static_cast<float>(0.5 * std::sin(0.05 * static_cast<double>(i) * (c + 1)));
+    return out;
+}
+
+bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
+}
+
+// The whole stream through the C interface, cut into blocks of in_block
+// frames with out_block frames of room per call, ratio changing halfway.
+std::vector<float> c_stream(SRC_STATE *state, const std::vector<float> &in, int channels, long in_block,
+                            long out_block, double r0, double r1) {
+    std::vector<float> out, room(static_cast<std::size_t>(out_block * channels));
+    const long total = static_cast<long>(in.size()) / channels;
+    long used = 0;
+    for (int call = 0; call < 10000; ++call) {
+        SRC_DATA d{};
+        d.data_in = in.data() + used * channels;
+        d.in_frames = std::min(in_block, total - used);
+        d.data_out = room.data();
+        d.out_frames = out_block;
+        d.end_of_input = used + d.in_frames == total;
+        d.ratio = call < 8 ? r0 : r1;
+        if (src_process(state, &d) != 0)
+            return {};
+        used += d.in_frames_used;
+        out.insert(out.end(), room.begin(), room.begin() + d.out_frames_made * channels);
+        if (d.end_of_input && d.out_frames_made == 0)
+            break;
+    }
+    return out;
+}
+
+// The same through the C++ layer, from call number first_call on.
+std::vector<float> cpp_stream(quilvane::converter &conv, std::span<const float> in, long in_block,
+                              long out_block, double r0, double r1, int first_call = 0) {
+    const int channels = conv.channels();
+    std::vector<float> out, room(static_cast<std::size_t>(out_block * channels));
+    std::span<const float> rest(in);
+    for (int call = first_call; call < 10000; ++call) {
+        const auto offered = rest.first(std::min(rest.size(), static_cast<std::size_t>(in_block * channels)));
+        const bool end = offered.size() == rest.size();
+        const quilvane::result r = conv.process(offered, room, call < 8 ? r0 : r1, end);
+        EXPECT_EQ(r.output.data(), room.data());
+        EXPECT_EQ(r.output.size(), static_cast<std::size_t>(r.output_frames_made * channels));
+        rest = rest.subspan(static_cast<std::size_t>(r.input_frames_used * channels));
+        out.insert(out.end(), r.output.begin(), r.output.end());
+        if (end && r.output_frames_made == 0)
+            break;
+    }
+    return out;
+}
+
+// ---- errors --------------------------------------------------------------
+
+TEST(CppLayerErrors, CarryTheLibrarysCodeAndMessage) {
+    for (int code : {SRC_E_NOMEM, SRC_E_OVERLAP, SRC_E_MODE, SRC_E_MAX}) {
+        const quilvane::error e(code);
+        EXPECT_EQ(e.code(), code);
+        EXPECT_STREQ(e.what(), src_strerror(code));
+    }
+    // A code without a message still gives a readable text.
+    EXPECT_EQ(std::string(quilvane::error(SRC_E_MAX + 1).what()), "Unknown error code 24.");
+    EXPECT_EQ(std::string(quilvane::error(-3).what()), "Unknown error code -3.");
+}
+
+TEST(CppLayerErrors, CreationFailuresThrowTheCreationCode) {
+    struct Case {
+        int type, channels, code;
+    } cases[] = {
+        {5, 1, SRC_E_BAD_CONVERTER},
+        {-1, 1, SRC_E_BAD_CONVERTER},
+        {SRC_CONV_LINEAR, 0, SRC_E_CHANNELS},
+        {SRC_CONV_ZOH, -2, SRC_E_CHANNELS},
+        {SRC_CONV_SINC_FASTEST, 129, SRC_E_CHANNELS},
+    };
+    for (const Case &c : cases) {
+        try {
+            quilvane::converter conv(static_cast<converter_type>(c.type), c.channels);
+            ADD_FAILURE() << "created converter " << c.type << " with " << c.channels << " channels";
+        } catch (const quilvane::error &e) {
+            EXPECT_EQ(e.code(), c.code) << c.type << ", " << c.channels;
+            EXPECT_STREQ(e.what(), src_strerror(c.code));
+        }
+    }
+}
+
+TEST(CppLayerErrors, LookupsOfUnknownIdsAreEmpty) {
+    EXPECT_TRUE(quilvane::name(static_cast<converter_type>(5)).empty());
+    EXPECT_TRUE(quilvane::description(static_cast<converter_type>(-1)).empty());
+    EXPECT_EQ(quilvane::version().substr(0, 14), "quilvane-0.2.2");
+    EXPECT_TRUE(quilvane::is_valid_ratio(256.0));
+    EXPECT_FALSE(quilvane::is_valid_ratio(std::nan("")));
+}
+
+// ---- push mode, on every converter ----------------------------------------
+
+class CppLayerPush : public ::testing::TestWithParam<converter_type> {};
+
+TEST_P(CppLayerPush, NameAndDescriptionAreTheLibrarys) {
+    const int id = static_cast<int>(GetParam());
+    ASSERT_NE(src_get_name(id), nullptr);
+    EXPECT_EQ(quilvane::name(GetParam()), src_get_name(id));
+    EXPECT_EQ(quilvane::description(GetParam()), src_get_description(id));
+}
+
+TEST_P(CppLayerPush, StreamEqualsTheCInterfaceToTheBit) {
+    const int channels = 2;
+    const std::vector<float> in = test_signal(700, channels);
+    int code = -1;
+    SRC_STATE *c = src_new(static_cast<int>(GetParam()), channels, &code);
+    ASSERT_NE(c, nullptr) << src_strerror(code);
+    const std::vector<float> expected = c_stream(c, in, channels, 97, 64, 1.37, 0.61);
+    src_delete(c);
+    ASSERT_FALSE(expected.empty());
+
+    quilvane::converter conv(GetParam(), channels);
+    EXPECT_TRUE(same_bits(cpp_stream(conv, in, 97, 64, 1.37, 0.61), expected));
+    // A reset starts the same stream again.
+    conv.reset();
+    EXPECT_TRUE(same_bits(cpp_stream(conv, in, 97, 64, 1.37, 0.61), expected));
+}
+
+TEST_P(CppLayerPush, MovesHandOverTheStream) {
+    const int channels = 1;
+    const std::vector<float> in = test_signal(400, channels);
+    quilvane::converter reference(GetParam(), channels);
+    const std::vector<float> expected = cpp_stream(reference, in, 50, 40, 0.8, 2.5);
+
+    quilvane::converter first(GetParam(), channels);
+    std::vector<float> room(40);
+    const quilvane::result head = first.process(std::span<const float>(in).first(50), room, 0.8);
+    std::vector<float> got(head.output.begin(), head.output.end());
+    SRC_STATE *const object = first.get();
+
+    quilvane::converter second(std::move(first));
+    EXPECT_EQ(second.get(), object);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(first.channels(), 0);
+    try {
+        first.process({}, {}, 1.0);
+        ADD_FAILURE() << "a moved-from converter converted";
+    } catch (const quilvane::error &e) {
+        EXPECT_EQ(e.code(), SRC_E_NULL_STATE);
+    }
+
+    quilvane::converter third(GetParam(), channels);
+    third = std::move(second);  // frees third's own object
+    EXPECT_EQ(third.get(), object);
+    EXPECT_FALSE(second);
+
+    // The object that came through both moves continues the stream.
+    const std::vector<float> tail =
+        cpp_stream(third, std::span<const float>(in).subspan(static_cast<std::size_t>(head.input_frames_used)), 50,
+                   40, 0.8, 2.5, 1);
+    got.insert(got.end(), tail.begin(), tail.end());
+    EXPECT_TRUE(same_bits(got, expected));
+}
+
+TEST_P(CppLayerPush, CloneContinuesTheStreamIndependently) {
+    const int channels = 3;
+    const std::vector<float> in = test_signal(300, channels);
+    quilvane::converter a(GetParam(), channels);
+    std::vector<float> room(static_cast<std::size_t>(90 * channels));
+    const auto head = a.process(std::span<const float>(in).first(120 * channels), room, 1.7);
+    const std::span<const float> rest = std::span<const float>(in).subspan(
+        static_cast<std::size_t>(head.input_frames_used * channels));
+
+    quilvane::converter b = a.clone();
+    EXPECT_NE(b.get(), a.get());
+    EXPECT_EQ(b.channels(), channels);
+    std::vector<float> out_a(room.size()), out_b(room.size());
+    const auto ra = a.process(rest, out_a, 0.9, true);
+    const auto rb = b.process(rest, out_b, 0.9, true);
+    EXPECT_EQ(ra.input_frames_used, rb.input_frames_used);
+    EXPECT_EQ(ra.output_frames_made, rb.output_frames_made);
+    EXPECT_TRUE(same_bits(out_a, out_b));
+}
+
+TEST_P(CppLayerPush, SimpleEqualsSrcSimple) {
+    const int channels = 2;
+    const std::vector<float> in = test_signal(256, channels);
+    std::vector<float> expected(static_cast<std::size_t>(600 * channels)), got(expected.size());
+    SRC_DATA d{in.data(), expected.data(), 256, 600, 0, 0, 0, 2.2};
+    ASSERT_EQ(src_simple(&d, static_cast<int>(GetParam()), channels), 0);
+
+    const quilvane::result r = quilvane::simple(GetParam(), channels, in, got, 2.2);
+    EXPECT_EQ(r.input_frames_used, d.in_frames_used);
+    EXPECT_EQ(r.output_frames_made, d.out_frames_made);
+    EXPECT_TRUE(same_bits(got, expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllConverters, CppLayerPush,
+                         ::testing::Values(converter_type::sinc_best, converter_type::sinc_medium,
+                                           converter_type::sinc_fastest, converter_type::zoh,
+                                           converter_type::linear),
+                         [](const auto &info) { return std::to_string(static_cast<int>(info.param)); });
+
+// ---- argument checks of the layer and of the library -----------------------
+
+TEST(CppLayerChecks, PartialFramesAreRefused) {
+    std::vector<float> in(5), out(8);
+    quilvane::converter conv(converter_type::linear, 2);
+    EXPECT_THROW(conv.process(in, out, 1.0), std::invalid_argument);
+    EXPECT_THROW(conv.process(std::span<const float>(in).first(4), std::span<float>(out).first(7), 1.0),
+                 std::invalid_argument);
+    EXPECT_THROW(quilvane::simple(converter_type::linear, 2, in, out, 1.0), std::invalid_argument);
+}
+
+TEST(CppLayerChecks, SimpleChecksConverterThenChannelsAsTheLibraryDoes) {
+    const std::vector<float> in(8);
+    std::vector<float> out(8);
+    struct Case {
+        int type, channels, code;
+    } cases[] = {{9, 0, SRC_E_BAD_CONVERTER}, {SRC_CONV_ZOH, 0, SRC_E_CHANNELS}, {SRC_CONV_LINEAR, -3, SRC_E_CHANNELS}};
+    for (const Case &c : cases) {
+        try {
+            quilvane::simple(static_cast<converter_type>(c.type), c.channels, in, out, 1.0);
+            ADD_FAILURE() << "converted with id " << c.type << " and " << c.channels << " channels";
+        } catch (const quilvane::error &e) {
+            EXPECT_EQ(e.code(), c.code);
+        }
+    }
+}
+
+TEST(CppLayerChecks, LibraryCodesOfProcessBecomeErrors) {
+    quilvane::converter conv(converter_type::zoh, 2);
+    std::vector<float> buffer(64);
+    struct Case {
+        std::span<const float> in;
+        std::span<float> out;
+        double ratio;
+        int code;
+    } cases[] = {
+        {std::span<const float>(buffer).first(8), std::span<float>(buffer).subspan(16), 300.0, SRC_E_RATIO_RANGE},
+        {std::span<const float>(buffer).first(8), std::span<float>(buffer).subspan(6), 1.0, SRC_E_OVERLAP},
+    };
+    for (const Case &c : cases) {
+        try {
+            conv.process(c.in, c.out, c.ratio);
+            ADD_FAILURE() << "expected code " << c.code;
+        } catch (const quilvane::error &e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_STREQ(e.what(), src_strerror(c.code));
+        }
+    }
+    try {
+        conv.set_ratio(0.0);
+        ADD_FAILURE() << "set_ratio took 0";
+    } catch (const quilvane::error &e) {
+        EXPECT_EQ(e.code(), SRC_E_RATIO_RANGE);
+    }
+}
+
+TEST(CppLayerChecks, ReleaseGivesUpOwnership) {
+    quilvane::converter conv(converter_type::linear, 1);
+    SRC_STATE *raw = conv.release();
+    ASSERT_NE(raw, nullptr);
+    EXPECT_FALSE(conv);
+    EXPECT_EQ(src_get_channels(raw), 1);
+    quilvane::converter back = quilvane::converter::adopt(raw);
+    EXPECT_EQ(back.get(), raw);
+    EXPECT_EQ(back.channels(), 1);
+    EXPECT_THROW(quilvane::converter::adopt(nullptr), quilvane::error);
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// The heap layer of the test program: plain calloc, malloc and free unless a
+// test arms it, when it logs every block and can make one allocation fail.
+#ifndef QUILVANE_TESTS_MEMORY_PROBE_H
+#define QUILVANE_TESTS_MEMORY_PROBE_H
+
+#include <cstddef>
+#include <vector>
+
+namespace memory_probe {
+
+struct Allocation {
+    void *block;
+    std::size_t bytes;
+    bool zeroed;
+};
+
+struct Log {
+    std::vector<Allocation> allocations;  // in order, the failed one excluded
+    std::vector<void *> frees;            // in order, null frees excluded
+    int attempts = 0;                     // allocations asked for, the failed one included
+};
+
+// Starts logging; the allocation with index fail_at (0 = the first) fails,
+// or none when fail_at is negative.
+void arm(int fail_at = -1);
+// Stops logging and failing; returns what was logged.
+Log disarm();
+
+}  // namespace memory_probe
+
+#endif
