@@ -1,0 +1,36 @@
+// The command line of quilvane-resample.
+#ifndef QUILVANE_RESAMPLE_OPTIONS_H
+#define QUILVANE_RESAMPLE_OPTIONS_H
+
+#include <quilvane.h>
+
+#include <optional>
+#include <string>
+
+namespace resample {
+
+// Output sample formats that can be asked for; kKeep writes the input's.
+enum class SampleFormat { kKeep, kPcm16, kPcm24, kPcm32, kFloat, kDouble };
+
+struct Options {
+    enum class Action { kConvert, kDemo, kHelp, kVersion };
+    Action action = Action::kConvert;
+    std::string input;
+    std::string output;
+    std::optional<int> rate;       // target rate in Hz
+    std::optional<double> ratio;   // output rate / input rate
+    int converter = SRC_CONV_SINC_BEST;
+    SampleFormat format = SampleFormat::kKeep;
+    bool quiet = false;
+};
+
+// Parses argv; throws UsageError with a one-line message. No arguments at all
+// selects the demo.
+Options parse_options(int argc, char **argv);
+
+// The full help text.
+const char *usage_text();
+
+}  // namespace resample
+
+#endif

@@ -1,0 +1,338 @@
+#include "sound_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <strings.h>
+
+#include "failure.h"
+#include "sf_info.h"
+
+namespace resample {
+
+namespace {
+
+std::string errno_text(int code) { return std::strerror(code); }
+
+// libsndfile's message for a failed open, without its trailing newline or
+// full stop, so that it fits on the tool's one line.
+std::string sndfile_text(SNDFILE *file) {
+    std::string text = sf_strerror(file);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string extension_of(const std::string &path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return path.substr(dot + 1);
+}
+
+// Common spellings that libsndfile's own table lacks, and the encoding that
+// each lossy one implies.
+struct ExtensionType {
+    const char *ext;
+    int major;
+    int lossy_subtype;
+};
+constexpr ExtensionType kExtraExtensions[] = {
+    {"aif", SF_FORMAT_AIFF, 0},
+    {"aifc", SF_FORMAT_AIFF, 0},
+    {"wave", SF_FORMAT_WAV, 0},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
+};
+
+const ExtensionType *extra_extension(const std::string &extension) {
+    for (const auto &e : kExtraExtensions)
+        if (strcasecmp(extension.c_str(), e.ext) == 0)
+            return &e;
+    return nullptr;
+}
+
+int major_type_for_extension(const std::string &extension) {
+    if (extension.empty())
+        return 0;
+    if (const ExtensionType *e = extra_extension(extension))
+        return e->major;
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+        if (info.extension != nullptr && strcasecmp(extension.c_str(), info.extension) == 0)
+            return info.format;
+    }
+    return 0;
+}
+
+bool format_ok(int format, int channels, int rate) {
+    SF_INFO info = info_for(format, channels, rate);
+    return sf_format_check(&info) != 0;
+}
+
+int subtype_for(SampleFormat asked) {
+    switch (asked) {
+    case SampleFormat::kPcm16: return SF_FORMAT_PCM_16;
+    case SampleFormat::kPcm24: return SF_FORMAT_PCM_24;
+    case SampleFormat::kPcm32: return SF_FORMAT_PCM_32;
+    case SampleFormat::kFloat: return SF_FORMAT_FLOAT;
+    case SampleFormat::kDouble: return SF_FORMAT_DOUBLE;
+    case SampleFormat::kKeep: break;
+    }
+    return 0;
+}
+
+std::string format_name(int command, int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format;
+    if (sf_command(nullptr, command, &info, sizeof info) != 0 || info.name == nullptr)
+        return "format " + std::to_string(format);
+    return info.name;
+}
+
+std::string major_name(int major) {
+    if (major == SF_FORMAT_OGG)
+        return "Ogg";
+    if (major == SF_FORMAT_MPEG)
+        return "MPEG";
+    // libsndfile's full names ("WAV (Microsoft)") are long; the extension's
+    // upper-case spelling reads better in one line.
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+        if (info.format == major && info.extension != nullptr) {
+            std::string name = info.extension;
+            for (char &c : name)
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            return name;
+        }
+    }
+    return format_name(SFC_GET_FORMAT_INFO, major);
+}
+
+std::string subtype_name(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_16: return "16-bit PCM";
+    case SF_FORMAT_PCM_24: return "24-bit PCM";
+    case SF_FORMAT_PCM_32: return "32-bit PCM";
+    case SF_FORMAT_FLOAT: return "32-bit float";
+    case SF_FORMAT_DOUBLE: return "64-bit float";
+    default: return format_name(SFC_GET_FORMAT_INFO, subtype);
+    }
+}
+
+// The temporary file that an interrupt must remove; a fixed buffer, since the
+// handler may only make async-signal-safe calls.
+char g_temp_path[4096];
+std::atomic<bool> g_temp_armed{false};
+
+void on_interrupt(int signal_number) {
+    if (g_temp_armed.load())
+        unlink(g_temp_path);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+// The descriptor stays the caller's: it is closed after sf_close, or at
+// once when the open fails, so that it is closed exactly once either way.
+SNDFILE *open_descriptor(int fd, int mode, SF_INFO *info) {
+    SNDFILE *file = sf_open_fd(fd, mode, info, SF_FALSE);
+    if (file != nullptr)
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return file;
+}
+
+void close_file(SNDFILE *&file, int &fd) {
+    int result = 0;
+    if (file != nullptr)
+        result = sf_close(file);
+    file = nullptr;
+    if (fd >= 0)
+        result |= close(fd);
+    fd = -1;
+    (void)result;
+}
+
+}  // namespace
+
+InputFile::InputFile(const std::string &path) : path_(path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        throw Failure("cannot open '" + path + "': " + errno_text(errno));
+    if (S_ISDIR(st.st_mode))
+        throw Failure("cannot open '" + path + "': it is a directory");
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Failure("cannot open '" + path + "': " + errno_text(errno));
+    // The identity of what was opened, not of what the name points to later.
+    if (fstat(fd, &st) != 0) {
+        const int code = errno;
+        close(fd);
+        throw Failure("cannot open '" + path + "': " + errno_text(code));
+    }
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    fd_ = fd;
+    file_ = open_descriptor(fd, SFM_READ, &info_);
+    if (file_ == nullptr) {
+        const std::string why = sndfile_text(nullptr);
+        close_file(file_, fd_);
+        throw Failure("cannot read '" + path + "': " + why);
+    }
+    if (info_.channels < 1 || rate_of(info_) < 1) {
+        close_file(file_, fd_);
+        throw Failure("cannot read '" + path + "': no channels or no sample rate");
+    }
+}
+
+InputFile::~InputFile() { close_file(file_, fd_); }
+
+int choose_output_format(const std::string &path, int input_format, SampleFormat asked,
+                         int channels, int rate) {
+    const std::string extension = extension_of(path);
+    const int major = major_type_for_extension(extension);
+    if (major == 0)
+        throw Failure(extension.empty()
+                          ? "cannot tell the output type of '" + path + "' (give it an extension such as .wav or .flac)"
+                          : "unsupported output type '." + extension + "' of '" + path + "'");
+    const std::string where = " at " + std::to_string(rate) + " Hz with " + std::to_string(channels) +
+                              " channel" + (channels == 1 ? "" : "s");
+    if (asked != SampleFormat::kKeep) {
+        const int format = major | subtype_for(asked);
+        if (!format_ok(format, channels, rate))
+            throw Failure(major_name(major) + " cannot hold " + subtype_name(subtype_for(asked)) +
+                          " samples" + where);
+        return format;
+    }
+
+    // A lossy output type takes its own encoding.
+    const ExtensionType *extra = extra_extension(extension);
+    if (extra != nullptr && extra->lossy_subtype != 0) {
+        if (format_ok(major | extra->lossy_subtype, channels, rate))
+            return major | extra->lossy_subtype;
+        throw Failure("'." + extension + "' files cannot hold " + subtype_name(extra->lossy_subtype) + where);
+    }
+    const int input_subtype = input_format & SF_FORMAT_SUBMASK;
+    const bool plain = input_subtype == SF_FORMAT_PCM_S8 || input_subtype == SF_FORMAT_PCM_U8 ||
+                       input_subtype == SF_FORMAT_PCM_16 || input_subtype == SF_FORMAT_PCM_24 ||
+                       input_subtype == SF_FORMAT_PCM_32 || input_subtype == SF_FORMAT_FLOAT ||
+                       input_subtype == SF_FORMAT_DOUBLE;
+    // A plain sample format is kept wherever it fits; an encoding (ADPCM,
+    // Vorbis, ...) only within its own file type.
+    if ((plain || (input_format & SF_FORMAT_TYPEMASK) == major) &&
+        format_ok(major | input_subtype, channels, rate))
+        return major | input_subtype;
+    if (plain)
+        throw Failure(major_name(major) + " cannot hold the input's " + subtype_name(input_subtype) +
+                      " samples" + where + " (choose a format with --format)");
+    // A decoded encoding is written as exactly as the output type allows.
+    for (int subtype : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16})
+        if (format_ok(major | subtype, channels, rate))
+            return major | subtype;
+    throw Failure(major_name(major) + " cannot hold " + std::to_string(channels) + " channels at " +
+                  std::to_string(rate) + " Hz");
+}
+
+void check_output_path(const std::string &output, const InputFile &input) {
+    struct stat st {};
+    if (stat(output.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode))
+        throw Failure("cannot write '" + output + "': it is a directory");
+    if (st.st_dev == input.device() && st.st_ino == input.inode())
+        throw Failure("output '" + output + "' is the input file; refusing to overwrite it");
+}
+
+OutputFile::OutputFile(const std::string &path, int format, int channels, int rate)
+    : path_(path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw Failure("cannot write '" + path + "': it is a directory");
+    const auto slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base +
+                          ".partial-XXXXXX";
+    if (pattern.size() >= sizeof g_temp_path)
+        throw Failure("cannot write '" + path + "': path too long");
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw Failure("cannot write '" + path + "': " + errno_text(errno));
+    temp_path_ = pattern;
+    std::memcpy(g_temp_path, temp_path_.c_str(), temp_path_.size() + 1);
+    g_temp_armed.store(true);
+    // mkostemp makes the file private; the result gets the usual mode.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    SF_INFO info = info_for(format, channels, rate);
+    fd_ = fd;
+    file_ = open_descriptor(fd, SFM_WRITE, &info);
+    if (file_ == nullptr) {
+        const std::string why = sndfile_text(nullptr);
+        discard();
+        throw Failure("cannot write '" + path + "': " + why);
+    }
+}
+
+OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::discard() {
+    close_file(file_, fd_);
+    if (!temp_path_.empty()) {
+        g_temp_armed.store(false);
+        unlink(temp_path_.c_str());
+        temp_path_.clear();
+    }
+}
+
+void OutputFile::commit() {
+    const int error = sf_error(file_);
+    const std::string why = error != 0 ? sndfile_text(file_) : std::string();
+    // sf_close writes the final header; its result and that of the
+    // descriptor's close tell whether the file is whole.
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    const int synced = fsync(fd_);
+    const int sync_error = errno;
+    const int released = close(fd_);
+    fd_ = -1;
+    if (error != 0 || closed != 0 || synced != 0 || released != 0) {
+        discard();
+        throw Failure("cannot write '" + path_ + "': " +
+                      (!why.empty() ? why : synced != 0 ? errno_text(sync_error) : "write failed"));
+    }
+    if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
+        const int code = errno;
+        discard();
+        throw Failure("cannot write '" + path_ + "': " + errno_text(code));
+    }
+    g_temp_armed.store(false);
+    temp_path_.clear();
+}
+
+std::string describe_format(int format) {
+    return major_name(format & SF_FORMAT_TYPEMASK) + ", " + subtype_name(format & SF_FORMAT_SUBMASK);
+}
+
+void install_interrupt_cleanup() {
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        std::signal(s, on_interrupt);
+}
+
+}  // namespace resample

@@ -1,0 +1,92 @@
+#include "stream.h"
+
+#include <quilvane.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "converters.h"
+#include "failure.h"
+
+namespace resample {
+
+namespace {
+
+struct ConverterDeleter {
+    void operator()(SRC_STATE *state) const { src_delete(state); }
+};
+
+// Room for the output of one full input block, within bounds: a very high
+// ratio fills the output several times per block instead of growing it.
+long output_block_frames(double ratio) {
+    const double wanted = std::ceil(static_cast<double>(kInputBlockFrames) * ratio) + 64.0;
+    return static_cast<long>(std::clamp(wanted, 256.0, 65536.0));
+}
+
+}  // namespace
+
+StreamResult convert_stream(int converter, int channels, double ratio, const FrameSource &source,
+                            const FrameSink &sink,
+                            const std::function<void(std::int64_t)> &progress) {
+    int error = 0;
+    std::unique_ptr<SRC_STATE, ConverterDeleter> state(src_new(converter, channels, &error));
+    if (!state)
+        throw Failure("converter " + std::string(converter_short_name(converter)) + " cannot take " +
+                      std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ": " +
+                      src_strerror(error) +
+                      (error == SRC_E_CHANNELS ? " (the sinc converters take at most 128)" : ""));
+
+    const auto C = static_cast<size_t>(channels);
+    const long out_capacity = output_block_frames(ratio);
+    std::vector<float> in(static_cast<size_t>(kInputBlockFrames) * C);
+    std::vector<float> out(static_cast<size_t>(out_capacity) * C);
+    StreamResult result;
+    long start = 0;      // first frame of `in` not yet taken by the converter
+    long available = 0;  // frames from `start` on
+    bool end_of_input = false;
+
+    for (;;) {
+        // Keeps the block full, so that the converter always sees as much
+        // input as one block holds until the file ends.
+        if (!end_of_input && available < kInputBlockFrames) {
+            if (start > 0 && available > 0)
+                std::memmove(in.data(), in.data() + static_cast<size_t>(start) * C,
+                             static_cast<size_t>(available) * C * sizeof(float));
+            start = 0;
+            const long wanted = kInputBlockFrames - available;
+            const long got = source(in.data() + static_cast<size_t>(available) * C, wanted);
+            available += got;
+            result.frames_in += got;
+            end_of_input = got < wanted;
+            progress(result.frames_in);
+        }
+        SRC_DATA block{};
+        block.data_in = in.data() + static_cast<size_t>(start) * C;
+        block.in_frames = available;
+        block.data_out = out.data();
+        block.out_frames = out_capacity;
+        block.end_of_input = end_of_input ? 1 : 0;
+        block.ratio = ratio;
+        error = src_process(state.get(), &block);
+        if (error != 0)
+            throw Failure("conversion failed: " + std::string(src_strerror(error)));
+        start += block.in_frames_used;
+        available -= block.in_frames_used;
+        if (block.out_frames_made > 0) {
+            sink(out.data(), block.out_frames_made);
+            result.frames_out += block.out_frames_made;
+        }
+        const bool progressed = block.in_frames_used > 0 || block.out_frames_made > 0;
+        if (end_of_input && !progressed)
+            break;  // drained: no more frames come
+        if (!end_of_input && !progressed && available == kInputBlockFrames)
+            throw Failure("conversion failed: the converter takes no input from a full block");
+    }
+    return result;
+}
+
+}  // namespace resample

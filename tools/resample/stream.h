@@ -1,0 +1,33 @@
+// The conversion loop: the input read block by block, pushed through one
+// converter, the output written as it comes.
+#ifndef QUILVANE_RESAMPLE_STREAM_H
+#define QUILVANE_RESAMPLE_STREAM_H
+
+#include <cstdint>
+#include <functional>
+
+namespace resample {
+
+// Reads up to `frames` frames into the buffer; fewer only at the end.
+using FrameSource = std::function<long(float *, long)>;
+// Takes `frames` frames from the buffer.
+using FrameSink = std::function<void(const float *, long)>;
+
+struct StreamResult {
+    std::int64_t frames_in = 0;
+    std::int64_t frames_out = 0;
+};
+
+// Converts everything the source gives at a fixed ratio, in push mode;
+// progress is told the input frames read so far. Throws Failure on a
+// converter error.
+StreamResult convert_stream(int converter, int channels, double ratio, const FrameSource &source,
+                            const FrameSink &sink,
+                            const std::function<void(std::int64_t)> &progress);
+
+// Input frames read per block; the memory used does not grow with the file.
+constexpr long kInputBlockFrames = 4096;
+
+}  // namespace resample
+
+#endif
