@@ -284,7 +284,8 @@ TEST_F(CliTest, EveryConverterByNumberAndByName) {
     const char *names[] = {"best", "medium", "fastest", "zoh", "linear"};
     for (int id = 0; id < 5; ++id) {
         SCOPED_TRACE(names[id]);
-        const std::string by_number = "n" + std::to_string(id) + ".wav";
+        // append, not "n" + ...: GCC 12 warns falsely (-Wrestrict) on that form
+        const std::string by_number = std::string("n").append(std::to_string(id)).append(".wav");
         const std::string by_name = std::string(names[id]) + ".wav";
         ASSERT_EQ(run({"in.wav", by_number, "--rate", "44100", "--converter", std::to_string(id)}).status, 0);
         const RunResult r = run({"in.wav", by_name, "--rate", "44100", "--converter", names[id]});
