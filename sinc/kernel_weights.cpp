@@ -18,14 +18,13 @@ std::int64_t capacity_for(int half_len, int step) {
     return static_cast<std::int64_t>(kRowsWanted) * (2 * (static_cast<std::int64_t>(reach) + 1) + 3);
 }
 
-// Quad rows only for the shorter filters, whose per-frame costs they cut
-// most: four rows' worth for each row, as long as that stays modest. Only
-// the AVX2 kernel reads them, so other targets have none.
-constexpr std::int64_t kMostQuadDoubles = 160 * 1024;
-
+// Quad rows: four rows' worth for each row, so that every row has a quad
+// row. For best quality that is about 3.3 MB a converter, which buys half as
+// much speed again in mono and stereo. Only the AVX2 kernel reads them, so
+// other targets have none.
 std::int64_t quad_capacity_for(std::int64_t capacity) {
 #if defined(__x86_64__)
-    return 4 * capacity <= kMostQuadDoubles ? 4 * capacity : 0;
+    return 4 * capacity;
 #else
     static_cast<void>(capacity);
     return 0;

@@ -17,7 +17,7 @@ inline constexpr int SINC_WEIGHT_ROWS = 1024;
 
 // Four frames summed together, one per vector lane, read their weights
 // faster when the four rows lie interleaved, tap by tap: a quad row. Most
-// quad rows kept at once (short filters only, see sinc_weights_bytes).
+// quad rows kept at once (x86-64 builds only, see sinc_weights_bytes).
 inline constexpr int SINC_WEIGHT_QUADS = 1024;
 
 struct SINC_WEIGHTS {
