@@ -428,16 +428,90 @@ inline __m128 fast_two_pairs(const float *a, const float *b) {
     return _mm_loadh_pi(lo, reinterpret_cast<const __m64 *>(b));
 }
 
+// The weights of a tap of four stereo frames, each twice (once per channel):
+// frames 0 and 2 in one vector, 1 and 3 in the other; from a quad row by an
+// in-lane duplication of its tap, or from the four rows.
+struct FastStereoQuadWeights {
+    const double *left, *right;
+    void at(int t, __m256d &l02, __m256d &l13, __m256d &r02, __m256d &r13) const {
+        const __m256d lw = _mm256_loadu_pd(left + 4 * t);
+        const __m256d rw = _mm256_loadu_pd(right + 4 * t);
+        l02 = _mm256_permute_pd(lw, 0x0);
+        l13 = _mm256_permute_pd(lw, 0xF);
+        r02 = _mm256_permute_pd(rw, 0x0);
+        r13 = _mm256_permute_pd(rw, 0xF);
+    }
+};
+
+struct FastStereoRowWeights {
+    const double *left[4], *right[4];
+    static __m256d two(const double *a, const double *b) {
+        return _mm256_set_m128d(_mm_loaddup_pd(b), _mm_loaddup_pd(a));
+    }
+    void at(int t, __m256d &l02, __m256d &l13, __m256d &r02, __m256d &r13) const {
+        l02 = two(left[0] + t, left[2] + t);
+        l13 = two(left[1] + t, left[3] + t);
+        r02 = two(right[0] + t, right[2] + t);
+        r13 = two(right[1] + t, right[3] + t);
+    }
+};
+
+// Both walks of four stereo frames to the end, n taps in every walk, m in
+// the longest. Frames 0 and 2 share one vector per walk, 1 and 3 another,
+// each frame a lane per channel: a frame's two samples of a tap come in one
+// 8-byte load wherever the frames lie. (That beat one window of 8 floats
+// shared by the four frames, which also needed them within 3 input frames.)
+// Each lane's sums are its frame's and channel's, in their order; a lane past
+// its walk's last tap keeps its sum (a blend). The last frame's sums go to
+// left_acc and right_acc.
+template <class W>
+inline void fast_stereo_sums(const SINC_FRAME *f, const FastWalk *l, const FastWalk *r, int n, int m, const W &w,
+                             float *out, double *left_acc, double *right_acc) {
+    const float *a0 = l[0].sample, *a1 = l[1].sample, *a2 = l[2].sample, *a3 = l[3].sample;
+    const float *b0 = r[0].sample, *b1 = r[1].sample, *b2 = r[2].sample, *b3 = r[3].sample;
+    __m256d l02 = _mm256_setzero_pd(), l13 = l02, r02 = l02, r13 = l02;
+    __m256d wl02, wl13, wr02, wr13;
+    int t = 0;
+    for (; t < n; ++t) {
+        w.at(t, wl02, wl13, wr02, wr13);
+        l02 = _mm256_add_pd(l02, _mm256_mul_pd(wl02, _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t))));
+        l13 = _mm256_add_pd(l13, _mm256_mul_pd(wl13, _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t))));
+        r02 = _mm256_add_pd(r02, _mm256_mul_pd(wr02, _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t))));
+        r13 = _mm256_add_pd(r13, _mm256_mul_pd(wr13, _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t))));
+    }
+    if (t < m) {
+        const __m256i lt02 = _mm256_setr_epi64x(l[0].taps, l[0].taps, l[2].taps, l[2].taps);
+        const __m256i lt13 = _mm256_setr_epi64x(l[1].taps, l[1].taps, l[3].taps, l[3].taps);
+        const __m256i rt02 = _mm256_setr_epi64x(r[0].taps, r[0].taps, r[2].taps, r[2].taps);
+        const __m256i rt13 = _mm256_setr_epi64x(r[1].taps, r[1].taps, r[3].taps, r[3].taps);
+        for (; t < m; ++t) {
+            const __m256i tt = _mm256_set1_epi64x(t);
+            w.at(t, wl02, wl13, wr02, wr13);
+            const __m256d p = _mm256_mul_pd(wl02, _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t)));
+            const __m256d q = _mm256_mul_pd(wl13, _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t)));
+            const __m256d u = _mm256_mul_pd(wr02, _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t)));
+            const __m256d v = _mm256_mul_pd(wr13, _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t)));
+            l02 = _mm256_blendv_pd(l02, _mm256_add_pd(l02, p), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt02, tt)));
+            l13 = _mm256_blendv_pd(l13, _mm256_add_pd(l13, q), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt13, tt)));
+            r02 = _mm256_blendv_pd(r02, _mm256_add_pd(r02, u), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt02, tt)));
+            r13 = _mm256_blendv_pd(r13, _mm256_add_pd(r13, v), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt13, tt)));
+        }
+    }
+    const __m256d s02 = _mm256_setr_pd(f[0].out_scale, f[0].out_scale, f[2].out_scale, f[2].out_scale);
+    const __m256d s13 = _mm256_setr_pd(f[1].out_scale, f[1].out_scale, f[3].out_scale, f[3].out_scale);
+    const __m128d y02 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s02, _mm256_add_pd(l02, r02))));
+    const __m128d y13 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s13, _mm256_add_pd(l13, r13))));
+    // Back to the frames in order.
+    _mm_storeu_ps(out, _mm_castpd_ps(_mm_unpacklo_pd(y02, y13)));
+    _mm_storeu_ps(out + 4, _mm_castpd_ps(_mm_unpackhi_pd(y02, y13)));
+    _mm_storeu_pd(left_acc, _mm256_extractf128_pd(l13, 1));
+    _mm_storeu_pd(right_acc, _mm256_extractf128_pd(r13, 1));
+}
+
 // Both walks of four stereo frames to the end, with their weights from the
-// quad row. Frames 0 and 2 share one vector per walk, 1 and 3 another, each
-// frame a lane per channel: a frame's two samples of a tap come in one 8-byte
-// load wherever the frames lie, and its weight is taken twice by an in-lane
-// duplication of the quad row's tap. (At every ratio that beat one window of
-// 8 floats shared by the four frames, which also needed them within 3 input
-// frames.) Each lane's sums are its frame's and channel's, in their order; a
-// lane past its walk's last tap keeps its sum (a blend). The last frame's
-// sums go to left_acc and right_acc. False (nothing written) when there is no
-// quad row or a read would leave what the walks read.
+// quad row, else from the rows (row null: only from a quad row filled
+// already). False (nothing written) when there are neither or a read would
+// leave what the walks read.
 inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                              const double *const *row, float *out, double *left_acc, double *right_acc) {
     const float *low = l[0].sample, *lmax = l[0].sample, *high = r[0].sample, *rmin = r[0].sample;
@@ -456,59 +530,22 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
     // lane past its walk's end must lie within it.
     if (lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low)
         return false;
-    const double *quad = fast_quad_row(f, cache, l, r, row, m);
-    if (quad == nullptr)
+    if (const double *quad = fast_quad_row(f, cache, l, r, row, m)) {
+        fast_stereo_sums(f, l, r, n, m, FastStereoQuadWeights{quad, quad + 4 * m}, out, left_acc, right_acc);
+        return true;
+    }
+    if (row == nullptr)
         return false;
-    const double *qr = quad + 4 * m;
-    const float *a0 = l[0].sample, *a1 = l[1].sample, *a2 = l[2].sample, *a3 = l[3].sample;
-    const float *b0 = r[0].sample, *b1 = r[1].sample, *b2 = r[2].sample, *b3 = r[3].sample;
-    // Lanes: frame 0 (or 1) channels 0 and 1, then frame 2 (or 3).
-    __m256d l02 = _mm256_setzero_pd(), l13 = l02, r02 = l02, r13 = l02;
-    int t = 0;
-    for (; t < n; ++t) {
-        const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
-        const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
-        const __m256d ls02 = _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t));
-        const __m256d ls13 = _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t));
-        const __m256d rs02 = _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t));
-        const __m256d rs13 = _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t));
-        l02 = _mm256_add_pd(l02, _mm256_mul_pd(_mm256_permute_pd(lw, 0x0), ls02));
-        l13 = _mm256_add_pd(l13, _mm256_mul_pd(_mm256_permute_pd(lw, 0xF), ls13));
-        r02 = _mm256_add_pd(r02, _mm256_mul_pd(_mm256_permute_pd(rw, 0x0), rs02));
-        r13 = _mm256_add_pd(r13, _mm256_mul_pd(_mm256_permute_pd(rw, 0xF), rs13));
+    // The lanes read up to m weights of each walk from the rows, past a
+    // walk's end into what follows it in the cache.
+    FastStereoRowWeights w;
+    for (int i = 0; i < 4; ++i) {
+        if (l[i].dropped + l[i].taps + m > cache->row_len)
+            return false;
+        w.left[i] = row[i] + l[i].dropped;
+        w.right[i] = w.left[i] + l[i].taps;
     }
-    if (t < m) {
-        const __m256i lt02 = _mm256_setr_epi64x(l[0].taps, l[0].taps, l[2].taps, l[2].taps);
-        const __m256i lt13 = _mm256_setr_epi64x(l[1].taps, l[1].taps, l[3].taps, l[3].taps);
-        const __m256i rt02 = _mm256_setr_epi64x(r[0].taps, r[0].taps, r[2].taps, r[2].taps);
-        const __m256i rt13 = _mm256_setr_epi64x(r[1].taps, r[1].taps, r[3].taps, r[3].taps);
-        for (; t < m; ++t) {
-            const __m256i tt = _mm256_set1_epi64x(t);
-            const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
-            const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
-            const __m256d ls02 = _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t));
-            const __m256d ls13 = _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t));
-            const __m256d rs02 = _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t));
-            const __m256d rs13 = _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t));
-            const __m256d a = _mm256_add_pd(l02, _mm256_mul_pd(_mm256_permute_pd(lw, 0x0), ls02));
-            const __m256d b = _mm256_add_pd(l13, _mm256_mul_pd(_mm256_permute_pd(lw, 0xF), ls13));
-            const __m256d c = _mm256_add_pd(r02, _mm256_mul_pd(_mm256_permute_pd(rw, 0x0), rs02));
-            const __m256d d = _mm256_add_pd(r13, _mm256_mul_pd(_mm256_permute_pd(rw, 0xF), rs13));
-            l02 = _mm256_blendv_pd(l02, a, _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt02, tt)));
-            l13 = _mm256_blendv_pd(l13, b, _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt13, tt)));
-            r02 = _mm256_blendv_pd(r02, c, _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt02, tt)));
-            r13 = _mm256_blendv_pd(r13, d, _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt13, tt)));
-        }
-    }
-    const __m256d s02 = _mm256_setr_pd(f[0].out_scale, f[0].out_scale, f[2].out_scale, f[2].out_scale);
-    const __m256d s13 = _mm256_setr_pd(f[1].out_scale, f[1].out_scale, f[3].out_scale, f[3].out_scale);
-    const __m128d y02 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s02, _mm256_add_pd(l02, r02))));
-    const __m128d y13 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s13, _mm256_add_pd(l13, r13))));
-    // Back to the frames in order.
-    _mm_storeu_ps(out, _mm_castpd_ps(_mm_unpacklo_pd(y02, y13)));
-    _mm_storeu_ps(out + 4, _mm_castpd_ps(_mm_unpackhi_pd(y02, y13)));
-    _mm_storeu_pd(left_acc, _mm256_extractf128_pd(l13, 1));
-    _mm_storeu_pd(right_acc, _mm256_extractf128_pd(r13, 1));
+    fast_stereo_sums(f, l, r, n, m, w, out, left_acc, right_acc);
     return true;
 }
 #endif

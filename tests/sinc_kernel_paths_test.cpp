@@ -164,10 +164,11 @@ TEST(SincKernelPaths, BatchesMatchThePlainKernel) {
 }
 
 // Stereo below ratio 1, where four consecutive frames lie several input
-// frames apart, at a constant ratio: the AVX2 path sums them four at a time
-// from quad rows (so rows of the current layout are keyed there afterwards)
-// and gives the plain kernel's bits, for batches cut anywhere.
-TEST(SincKernelPaths, StereoBelowOneTakesQuadRowsWithThePlainBits) {
+// frames apart, at a constant ratio: the AVX2 path sums them four at a time,
+// from quad rows where the table has them (so quad rows of the current
+// layout are keyed afterwards), from the rows otherwise, and gives the plain
+// kernel's bits, for batches cut anywhere.
+TEST(SincKernelPaths, StereoFourFramesBelowOneGiveThePlainBits) {
     if (sinc_kernel_for(SINC_KERNEL_AVX2, 2) == nullptr)
         GTEST_SKIP() << "no AVX2 path on this machine";
     const double kRatios[] = {44100.0 / 96000.0, 44100.0 / 48000.0, 0.3, 0.75};
@@ -177,10 +178,6 @@ TEST(SincKernelPaths, StereoBelowOneTakesQuadRowsWithThePlainBits) {
         for (double ratio : kRatios) {
             SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
             ASSERT_NE(cache, nullptr);
-            if (cache->quad_capacity == 0) {  // this table has no quad rows
-                sinc_weights_free(cache);
-                continue;
-            }
             const int C = 2;
             const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / ratio) + 2;
             const int count = 300;
@@ -201,10 +198,12 @@ TEST(SincKernelPaths, StereoBelowOneTakesQuadRowsWithThePlainBits) {
             EXPECT_EQ(0, std::memcmp(want.data(), got.data(), sizeof(float) * want.size())) << where;
             EXPECT_EQ(0, std::memcmp(wl.data(), gl.data(), sizeof(double) * C)) << where;
             EXPECT_EQ(0, std::memcmp(wr.data(), gr.data(), sizeof(double) * C)) << where;
-            int keyed = 0;
-            for (int q = 0; q < cache->quads; ++q)
-                keyed += cache->quad_key[q].generation == cache->generation;
-            EXPECT_GT(keyed, 0) << where;
+            if (cache->quad_capacity > 0) {
+                int keyed = 0;
+                for (int q = 0; q < cache->quads; ++q)
+                    keyed += cache->quad_key[q].generation == cache->generation;
+                EXPECT_GT(keyed, 0) << where;
+            }
             sinc_weights_free(cache);
         }
     }
