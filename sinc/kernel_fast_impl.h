@@ -422,95 +422,130 @@ inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
     return q;
 }
 
-// Both walks of four stereo frames to the end, two frames per vector (one
-// lane per frame and channel), with the four frames' samples of a tap in one
-// load and one permutation and their weights from the quad row. Each lane's
-// sums are its frame's and channel's, in their order; a lane past its walk's
-// last tap keeps its sum (a blend). The last frame's sums go to left_acc and
-// right_acc. False (nothing written) when there is no quad row, the frames
-// are too far apart or a read would leave what the walks read.
-inline bool fast_quad_stereo_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l,
-                                     const FastWalk *r, const double *const *row, float *out, double *left_acc,
-                                     double *right_acc) {
-    const float *low = l[0].sample;
-    for (int i = 1; i < 4; ++i)
+// Two frames' two samples of a tap, a's then b's, in one register.
+inline __m128 fast_two_pairs(const float *a, const float *b) {
+    const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(a));
+    return _mm_loadh_pi(lo, reinterpret_cast<const __m64 *>(b));
+}
+
+// The weights of a tap of four stereo frames, each twice (once per channel):
+// frames 0 and 2 in one vector, 1 and 3 in the other; from a quad row by an
+// in-lane duplication of its tap, or from the four rows.
+struct FastStereoQuadWeights {
+    const double *left, *right;
+    void at(int t, __m256d &l02, __m256d &l13, __m256d &r02, __m256d &r13) const {
+        const __m256d lw = _mm256_loadu_pd(left + 4 * t);
+        const __m256d rw = _mm256_loadu_pd(right + 4 * t);
+        l02 = _mm256_permute_pd(lw, 0x0);
+        l13 = _mm256_permute_pd(lw, 0xF);
+        r02 = _mm256_permute_pd(rw, 0x0);
+        r13 = _mm256_permute_pd(rw, 0xF);
+    }
+};
+
+struct FastStereoRowWeights {
+    const double *left[4], *right[4];
+    static __m256d two(const double *a, const double *b) {
+        return _mm256_set_m128d(_mm_loaddup_pd(b), _mm_loaddup_pd(a));
+    }
+    void at(int t, __m256d &l02, __m256d &l13, __m256d &r02, __m256d &r13) const {
+        l02 = two(left[0] + t, left[2] + t);
+        l13 = two(left[1] + t, left[3] + t);
+        r02 = two(right[0] + t, right[2] + t);
+        r13 = two(right[1] + t, right[3] + t);
+    }
+};
+
+// Both walks of four stereo frames to the end, n taps in every walk, m in
+// the longest. Frames 0 and 2 share one vector per walk, 1 and 3 another,
+// each frame a lane per channel: a frame's two samples of a tap come in one
+// 8-byte load wherever the frames lie. (That beat one window of 8 floats
+// shared by the four frames, which also needed them within 3 input frames.)
+// Each lane's sums are its frame's and channel's, in their order; a lane past
+// its walk's last tap keeps its sum (a blend). The last frame's sums go to
+// left_acc and right_acc.
+template <class W>
+inline void fast_stereo_sums(const SINC_FRAME *f, const FastWalk *l, const FastWalk *r, int n, int m, const W &w,
+                             float *out, double *left_acc, double *right_acc) {
+    const float *a0 = l[0].sample, *a1 = l[1].sample, *a2 = l[2].sample, *a3 = l[3].sample;
+    const float *b0 = r[0].sample, *b1 = r[1].sample, *b2 = r[2].sample, *b3 = r[3].sample;
+    __m256d l02 = _mm256_setzero_pd(), l13 = l02, r02 = l02, r13 = l02;
+    __m256d wl02, wl13, wr02, wr13;
+    int t = 0;
+    for (; t < n; ++t) {
+        w.at(t, wl02, wl13, wr02, wr13);
+        l02 = _mm256_add_pd(l02, _mm256_mul_pd(wl02, _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t))));
+        l13 = _mm256_add_pd(l13, _mm256_mul_pd(wl13, _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t))));
+        r02 = _mm256_add_pd(r02, _mm256_mul_pd(wr02, _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t))));
+        r13 = _mm256_add_pd(r13, _mm256_mul_pd(wr13, _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t))));
+    }
+    if (t < m) {
+        const __m256i lt02 = _mm256_setr_epi64x(l[0].taps, l[0].taps, l[2].taps, l[2].taps);
+        const __m256i lt13 = _mm256_setr_epi64x(l[1].taps, l[1].taps, l[3].taps, l[3].taps);
+        const __m256i rt02 = _mm256_setr_epi64x(r[0].taps, r[0].taps, r[2].taps, r[2].taps);
+        const __m256i rt13 = _mm256_setr_epi64x(r[1].taps, r[1].taps, r[3].taps, r[3].taps);
+        for (; t < m; ++t) {
+            const __m256i tt = _mm256_set1_epi64x(t);
+            w.at(t, wl02, wl13, wr02, wr13);
+            const __m256d p = _mm256_mul_pd(wl02, _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t)));
+            const __m256d q = _mm256_mul_pd(wl13, _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t)));
+            const __m256d u = _mm256_mul_pd(wr02, _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t)));
+            const __m256d v = _mm256_mul_pd(wr13, _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t)));
+            l02 = _mm256_blendv_pd(l02, _mm256_add_pd(l02, p), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt02, tt)));
+            l13 = _mm256_blendv_pd(l13, _mm256_add_pd(l13, q), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt13, tt)));
+            r02 = _mm256_blendv_pd(r02, _mm256_add_pd(r02, u), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt02, tt)));
+            r13 = _mm256_blendv_pd(r13, _mm256_add_pd(r13, v), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt13, tt)));
+        }
+    }
+    const __m256d s02 = _mm256_setr_pd(f[0].out_scale, f[0].out_scale, f[2].out_scale, f[2].out_scale);
+    const __m256d s13 = _mm256_setr_pd(f[1].out_scale, f[1].out_scale, f[3].out_scale, f[3].out_scale);
+    const __m128d y02 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s02, _mm256_add_pd(l02, r02))));
+    const __m128d y13 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s13, _mm256_add_pd(l13, r13))));
+    // Back to the frames in order.
+    _mm_storeu_ps(out, _mm_castpd_ps(_mm_unpacklo_pd(y02, y13)));
+    _mm_storeu_ps(out + 4, _mm_castpd_ps(_mm_unpackhi_pd(y02, y13)));
+    _mm_storeu_pd(left_acc, _mm256_extractf128_pd(l13, 1));
+    _mm_storeu_pd(right_acc, _mm256_extractf128_pd(r13, 1));
+}
+
+// Both walks of four stereo frames to the end, with their weights from the
+// quad row, else from the rows (row null: only from a quad row filled
+// already). False (nothing written) when there are neither or a read would
+// leave what the walks read.
+inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+                             const double *const *row, float *out, double *left_acc, double *right_acc) {
+    const float *low = l[0].sample, *lmax = l[0].sample, *high = r[0].sample, *rmin = r[0].sample;
+    int n = fast_min(l[0].taps, r[0].taps), m = l[0].taps > r[0].taps ? l[0].taps : r[0].taps;
+    for (int i = 1; i < 4; ++i) {
         if (l[i].sample < low) low = l[i].sample;
-    const float *high = r[0].sample;
-    for (int i = 1; i < 4; ++i)
+        if (l[i].sample > lmax) lmax = l[i].sample;
         if (r[i].sample > high) high = r[i].sample;
-    int n = l[0].taps, m = l[0].taps;
-    for (int i = 0; i < 4; ++i) {
+        if (r[i].sample < rmin) rmin = r[i].sample;
         n = fast_min(n, fast_min(l[i].taps, r[i].taps));
         m = l[i].taps > m ? l[i].taps : m;
         m = r[i].taps > m ? r[i].taps : m;
     }
-    long lo[4], ro[4];
+    // A frame reads [l.sample, r.sample + 1] whole; when the four share a
+    // sample, together they read [low, high + 1] whole, and the reads of a
+    // lane past its walk's end must lie within it.
+    if (lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low)
+        return false;
+    if (const double *quad = fast_quad_row(f, cache, l, r, row, m)) {
+        fast_stereo_sums(f, l, r, n, m, FastStereoQuadWeights{quad, quad + 4 * m}, out, left_acc, right_acc);
+        return true;
+    }
+    if (row == nullptr)
+        return false;
+    // The lanes read up to m weights of each walk from the rows, past a
+    // walk's end into what follows it in the cache.
+    FastStereoRowWeights w;
     for (int i = 0; i < 4; ++i) {
-        lo[i] = l[i].sample - low;
-        ro[i] = high - r[i].sample;
-        if (lo[i] > 6 || ro[i] > 6)
+        if (l[i].dropped + l[i].taps + m > cache->row_len)
             return false;
+        w.left[i] = row[i] + l[i].dropped;
+        w.right[i] = w.left[i] + l[i].taps;
     }
-    // Left windows [low + 2t, low + 2t + 7], right ones [high - 6 - 2t,
-    // high + 1 - 2t]: all within [low, high + 1], what the walks read.
-    if (low + 2 * (m - 1) + 7 > high + 1 || high - 6 - 2 * (m - 1) < low)
-        return false;
-    const double *quad = fast_quad_row(f, cache, l, r, row, m);
-    if (quad == nullptr)
-        return false;
-    const double *qr = quad + 4 * m;
-    // Lanes 0-3: channel 0 of frames 0-3; lanes 4-7: channel 1.
-    const __m256i left_lanes = _mm256_setr_epi32(
-        static_cast<int>(lo[0]), static_cast<int>(lo[1]), static_cast<int>(lo[2]), static_cast<int>(lo[3]),
-        static_cast<int>(lo[0] + 1), static_cast<int>(lo[1] + 1), static_cast<int>(lo[2] + 1),
-        static_cast<int>(lo[3] + 1));
-    const __m256i right_lanes =
-        _mm256_setr_epi32(static_cast<int>(6 - ro[0]), static_cast<int>(6 - ro[1]), static_cast<int>(6 - ro[2]),
-                          static_cast<int>(6 - ro[3]), static_cast<int>(7 - ro[0]), static_cast<int>(7 - ro[1]),
-                          static_cast<int>(7 - ro[2]), static_cast<int>(7 - ro[3]));
-    __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
-    int t = 0;
-    for (; t < n; ++t) {
-        const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(low + 2 * t), left_lanes);
-        const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(high - 6 - 2 * t), right_lanes);
-        const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
-        const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
-        l0 = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
-        l1 = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
-        r0 = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
-        r1 = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
-    }
-    if (t < m) {
-        const __m256i left_taps = _mm256_setr_epi64x(l[0].taps, l[1].taps, l[2].taps, l[3].taps);
-        const __m256i right_taps = _mm256_setr_epi64x(r[0].taps, r[1].taps, r[2].taps, r[3].taps);
-        for (; t < m; ++t) {
-            const __m256i tt = _mm256_set1_epi64x(t);
-            const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(left_taps, tt));
-            const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(right_taps, tt));
-            const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(low + 2 * t), left_lanes);
-            const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(high - 6 - 2 * t), right_lanes);
-            const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
-            const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
-            const __m256d a = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
-            const __m256d b = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
-            const __m256d c = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
-            const __m256d d = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
-            l0 = _mm256_blendv_pd(l0, a, lmask);
-            l1 = _mm256_blendv_pd(l1, b, lmask);
-            r0 = _mm256_blendv_pd(r0, c, rmask);
-            r1 = _mm256_blendv_pd(r1, d, rmask);
-        }
-    }
-    const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
-    const __m128 y0 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l0, r0)));
-    const __m128 y1 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l1, r1)));
-    // Back to frames of two channels.
-    _mm_storeu_ps(out, _mm_unpacklo_ps(y0, y1));
-    _mm_storeu_ps(out + 4, _mm_unpackhi_ps(y0, y1));
-    const __m128d l0hi = _mm256_extractf128_pd(l0, 1), l1hi = _mm256_extractf128_pd(l1, 1);
-    const __m128d r0hi = _mm256_extractf128_pd(r0, 1), r1hi = _mm256_extractf128_pd(r1, 1);
-    _mm_storeu_pd(left_acc, _mm_unpackhi_pd(l0hi, l1hi));
-    _mm_storeu_pd(right_acc, _mm_unpackhi_pd(r0hi, r1hi));
+    fast_stereo_sums(f, l, r, n, m, w, out, left_acc, right_acc);
     return true;
 }
 #endif
@@ -646,10 +681,11 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
 #if defined(QUILVANE_FAST_AVX2)
     // The four frames' quad row, when it is filled already, is all they
     // need: one look-up instead of four rows'.
-    // Frames further apart than 8 samples cannot share windows (a cheap
-    // test first; the windows check it exactly).
-    if (cache->quads > 0 && f[3].buf_pos - f[0].buf_pos <= 8 && f[0].fixed_step == cache->fixed_step &&
-        f[1].fixed_step == cache->fixed_step &&
+    // Mono frames further apart than 8 samples cannot share windows (a
+    // cheap test first; the windows check it exactly); stereo frames need
+    // none.
+    if (cache->quads > 0 && (N == 2 || f[3].buf_pos - f[0].buf_pos <= 8) &&
+        f[0].fixed_step == cache->fixed_step && f[1].fixed_step == cache->fixed_step &&
         f[2].fixed_step == cache->fixed_step && f[3].fixed_step == cache->fixed_step) {
         st.set(f[0]);
         for (int i = 0; i < 4; ++i) {
@@ -661,7 +697,7 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
             if (fast_quad_mono_windows(f, cache, l, r, nullptr, out, left_acc, right_acc))
                 return true;
         if constexpr (N == 2)
-            if (fast_quad_stereo_windows(f, cache, l, r, nullptr, out, left_acc, right_acc))
+            if (fast_quad_stereo(f, cache, l, r, nullptr, out, left_acc, right_acc))
                 return true;
     }
 #endif
@@ -695,7 +731,7 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
         if (fast_quad_mono_windows(f, cache, l, r, row, out, left_acc, right_acc))
             return true;
     if constexpr (N == 2)
-        if (fast_quad_stereo_windows(f, cache, l, r, row, out, left_acc, right_acc))
+        if (fast_quad_stereo(f, cache, l, r, row, out, left_acc, right_acc))
             return true;
 #endif
     {
