@@ -68,7 +68,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         const bool ramps = std::fabs(cur_ratio - target) > SINC_RAMP_THRESHOLD;
         const int step = priv->step;
 
-        SINC_FRAME frame;
+        SINC_FRAME frame{};
         frame.buffer = priv->buffer;
         frame.coeffs = priv->coeffs;
         frame.tap_limit = priv->half_len << SHIFT_BITS;
@@ -107,6 +107,10 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         };
         set_ratio();
         const ConstantStep constant(inc);
+        // At a constant ratio the frames differ only in position: the queue
+        // holds the rest from here on, and the runs below write just that.
+        for (SINC_FRAME &q : queue)
+            q = frame;
 
         int buf_pos = priv->buf_pos;
         int buf_end = priv->buf_end;
@@ -151,6 +155,34 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
                 const double stop = static_cast<double>(priv->buf_stop);
                 if (N == 1 ? at > stop : at >= stop)
                     break;
+            }
+
+            if (!ramps && priv->buf_stop < 0 && buf_pos > 0 && buf_end <= buf_len) {
+                // A run of frames up to the next staging, with the tests above
+                // settled in advance: nothing is staged during the run, so the
+                // end stays unstaged; and a position in (0, limit) has more
+                // than a reach in hand (with 0 < buf_end - position < buf_len
+                // there, the wrap in the test leaves the difference as it is)
+                // and is its own wrap. The first position passed the test.
+                const int limit = buf_end - reach_len;
+                for (;;) {
+                    if (queued == 0)
+                        queued_at = out_done;
+                    SINC_FRAME &q = queue[queued++];
+                    q.buf_pos = buf_pos;
+                    q.tap_offset = static_cast<int>(rint_to_long((frac_pos * scaled_step) * 4096.0));
+                    if (queued == SINC_KERNEL_BATCH)
+                        flush();
+                    frac_pos = constant.next(frac_pos, whole);
+                    out_done += channels;
+                    const long next = buf_pos + channels * whole;
+                    if (next >= limit || out_done >= out_total) {
+                        buf_pos = static_cast<int>(sinc_wrap(next, buf_len));
+                        break;
+                    }
+                    buf_pos = static_cast<int>(next);
+                }
+                continue;
             }
 
             if (ramps) {
