@@ -800,8 +800,6 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
     int slot[4];
     bool walked = false;  // l and r hold the walks already
 #if defined(QUILVANE_FAST_AVX2)
-    if (fast_quad_hit<N>(f, cache, out, left_acc, right_acc, st))
-        return true;
     // The four frames' quad row, when it is filled already, is all they
     // need: one look-up instead of four rows'.
     // Frames further apart than 8 samples cannot share windows (a cheap
@@ -897,10 +895,15 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
     int i = 0;
     if constexpr (N == 1 || N == 2) {
         if (cache)
-            for (; i + 4 <= n; i += 4)
+            for (; i + 4 <= n; i += 4) {
+#if defined(QUILVANE_FAST_AVX2)
+                if (fast_quad_hit<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
+                    continue;
+#endif
                 if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
                     for (int j = i; j < i + 4; ++j)
                         fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
+            }
     }
     for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
 }

@@ -165,23 +165,33 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
                 // there, the wrap in the test leaves the difference as it is)
                 // and is its own wrap. The first position passed the test.
                 const int limit = buf_end - reach_len;
-                for (;;) {
+                bool staged_enough = true;
+                do {
+                    // Up to the end of the batch or of the output.
                     if (queued == 0)
                         queued_at = out_done;
-                    SINC_FRAME &q = queue[queued++];
-                    q.buf_pos = buf_pos;
-                    q.tap_offset = static_cast<int>(rint_to_long((frac_pos * scaled_step) * 4096.0));
+                    const long room = (out_total - out_done) / channels;
+                    const int end =
+                        room < SINC_KERNEL_BATCH - queued ? queued + static_cast<int>(room) : SINC_KERNEL_BATCH;
+                    int k = queued;
+                    do {
+                        queue[k].buf_pos = buf_pos;
+                        queue[k].tap_offset = static_cast<int>(rint_to_long((frac_pos * scaled_step) * 4096.0));
+                        ++k;
+                        frac_pos = constant.next(frac_pos, whole);
+                        const long next = buf_pos + channels * whole;
+                        if (next >= limit) {
+                            buf_pos = static_cast<int>(sinc_wrap(next, buf_len));
+                            staged_enough = false;
+                            break;
+                        }
+                        buf_pos = static_cast<int>(next);
+                    } while (k < end);
+                    out_done += static_cast<long>(k - queued) * channels;
+                    queued = k;
                     if (queued == SINC_KERNEL_BATCH)
                         flush();
-                    frac_pos = constant.next(frac_pos, whole);
-                    out_done += channels;
-                    const long next = buf_pos + channels * whole;
-                    if (next >= limit || out_done >= out_total) {
-                        buf_pos = static_cast<int>(sinc_wrap(next, buf_len));
-                        break;
-                    }
-                    buf_pos = static_cast<int>(next);
-                }
+                } while (staged_enough && out_done < out_total);
                 continue;
             }
 
