@@ -711,6 +711,7 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
         const __m256i left_lanes = _mm256_castsi128_si256(lo);
         const __m256i right_lanes = _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro));
         __m256d left = _mm256_setzero_pd(), right = _mm256_setzero_pd();
+#pragma GCC unroll 4
         for (; t < n; ++t) {
             const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + t), left_lanes));
             const __m128 rs =
@@ -741,6 +742,7 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
         const __m128i right0 = _mm_sub_epi32(_mm_set1_epi32(6), ro);
         const __m256i right_lanes = _mm256_set_m128i(_mm_add_epi32(right0, one), right0);
         __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+#pragma GCC unroll 4
         for (; t < n; ++t) {
             const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + 2 * t), left_lanes);
             const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 6 - 2 * t), right_lanes);
