@@ -41,7 +41,6 @@ typedef double fast_v2d __attribute__((vector_size(16)));
 typedef float fast_v2f __attribute__((vector_size(8)));
 #if defined(QUILVANE_FAST_AVX2)
 typedef double fast_v4d __attribute__((vector_size(32)));
-typedef float fast_v4f __attribute__((vector_size(16)));
 #endif
 
 // Taps whose weights are computed in one go; the weights of both walks fit
@@ -183,10 +182,10 @@ inline fast_v2d fast_load2(const float *s) {
 inline fast_v2d fast_splat2(double x) { return fast_v2d{x, x}; }
 
 #if defined(QUILVANE_FAST_AVX2)
+// One load and one conversion: GCC makes the generic conversion of four
+// floats two conversions of two and an insertion.
 inline fast_v4d fast_load4(const float *s) {
-    fast_v4f v;
-    __builtin_memcpy(&v, s, sizeof v);
-    return __builtin_convertvector(v, fast_v4d);
+    return reinterpret_cast<fast_v4d>(_mm256_cvtps_pd(_mm_loadu_ps(s)));
 }
 
 inline fast_v4d fast_splat4(double x) { return fast_v4d{x, x, x, x}; }
