@@ -174,9 +174,15 @@ inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int
 inline int fast_min(int a, int b) { return a < b ? a : b; }
 
 inline fast_v2d fast_load2(const float *s) {
+#if defined(__SSE2__) || defined(QUILVANE_FAST_AVX2)
+    // One 8-byte load and one conversion (see fast_load4).
+    const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+    return reinterpret_cast<fast_v2d>(_mm_cvtps_pd(_mm_castsi128_ps(pair)));
+#else
     fast_v2f v;
     __builtin_memcpy(&v, s, sizeof v);
     return __builtin_convertvector(v, fast_v2d);
+#endif
 }
 
 inline fast_v2d fast_splat2(double x) { return fast_v2d{x, x}; }
