@@ -50,6 +50,17 @@ inline long rint_to_long(double v) {
     return std::lrint(v);
 }
 
+// rint_to_long(v) where the caller knows that 0 <= v < 2^30 (-0 included),
+// without the test.
+inline long rint_to_long_in_range(double v) {
+#if FLT_EVAL_METHOD == 0
+    constexpr double kTwo52 = 4503599627370496.0;
+    return static_cast<long>((v + kTwo52) - kTwo52);
+#else
+    return std::lrint(v);
+#endif
+}
+
 // A position's steps by a constant increment inc (0 <= inc < 2^30): from
 // a fraction in [0, 1), the next fraction and the whole frames it sheds,
 // exactly as unit_fraction(s) and std::lrint(s - unit_fraction(s)) give

@@ -41,7 +41,6 @@ typedef double fast_v2d __attribute__((vector_size(16)));
 typedef float fast_v2f __attribute__((vector_size(8)));
 #if defined(QUILVANE_FAST_AVX2)
 typedef double fast_v4d __attribute__((vector_size(32)));
-typedef float fast_v4f __attribute__((vector_size(16)));
 #endif
 
 // Taps whose weights are computed in one go; the weights of both walks fit
@@ -175,18 +174,24 @@ inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int
 inline int fast_min(int a, int b) { return a < b ? a : b; }
 
 inline fast_v2d fast_load2(const float *s) {
+#if defined(__SSE2__) || defined(QUILVANE_FAST_AVX2)
+    // One 8-byte load and one conversion (see fast_load4).
+    const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(s));
+    return reinterpret_cast<fast_v2d>(_mm_cvtps_pd(_mm_castsi128_ps(pair)));
+#else
     fast_v2f v;
     __builtin_memcpy(&v, s, sizeof v);
     return __builtin_convertvector(v, fast_v2d);
+#endif
 }
 
 inline fast_v2d fast_splat2(double x) { return fast_v2d{x, x}; }
 
 #if defined(QUILVANE_FAST_AVX2)
+// One load and one conversion: GCC makes the generic conversion of four
+// floats two conversions of two and an insertion.
 inline fast_v4d fast_load4(const float *s) {
-    fast_v4f v;
-    __builtin_memcpy(&v, s, sizeof v);
-    return __builtin_convertvector(v, fast_v4d);
+    return reinterpret_cast<fast_v4d>(_mm256_cvtps_pd(_mm_loadu_ps(s)));
 }
 
 inline fast_v4d fast_splat4(double x) { return fast_v4d{x, x, x, x}; }
@@ -660,6 +665,164 @@ inline bool fast_quad_mono_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
 }
 #endif
 
+#if defined(QUILVANE_FAST_AVX2)
+// Lane-wise minimum and maximum of four ints, in every lane.
+inline __m128i fast_all_min(__m128i v) {
+    v = _mm_min_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_min_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+inline __m128i fast_all_max(__m128i v) {
+    v = _mm_max_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_max_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Four frames of one or two channels whose quad row is filled, the case of
+// nearly every batch at a constant ratio: their walks are set up together,
+// one lane per frame, with the arithmetic of fast_left_walk and
+// fast_right_walk, and summed as the window routines above sum them with a
+// quad row. No row is looked up. False (nothing written) when the frames
+// differ in stride from the cache's layout, the quad row is not there, a
+// walk drops taps at the start of the buffer, or the frames lie too far
+// apart for one window; the general routes then take the frames.
+template <int N>
+inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                          double *right_acc, FastStride &st) {
+    static_assert(N == 1 || N == 2, "one or two channels");
+    const int fs = cache->fixed_step;
+    if (cache->quads <= 0 ||
+        ((f[0].fixed_step ^ fs) | (f[1].fixed_step ^ fs) | (f[2].fixed_step ^ fs) | (f[3].fixed_step ^ fs)) != 0)
+        return false;
+    // The key first: a miss needs nothing else.
+    const __m128i offset = _mm_setr_epi32(f[0].tap_offset, f[1].tap_offset, f[2].tap_offset, f[3].tap_offset);
+    const int qslot = static_cast<int>((static_cast<std::uint64_t>(f[0].tap_offset) * cache->quad_scale) >> 32);
+    const auto &key = cache->quad_key[qslot];
+    const __m128i keyed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key.tap_offset));
+    if (key.generation != cache->generation || _mm_movemask_epi8(_mm_cmpeq_epi32(keyed, offset)) != 0xFFFF)
+        return false;
+    st.set(f[0]);
+    const __m128i pos = _mm_setr_epi32(f[0].buf_pos, f[1].buf_pos, f[2].buf_pos, f[3].buf_pos);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i step = _mm_set1_epi32(fs);
+    // Left walks (a comparison is -1 where it holds): strides = whole -
+    // (offset > rest), taps = strides + (offset == fixed_step) + 1.
+    const __m128i left_strides =
+        _mm_add_epi32(_mm_set1_epi32(st.whole), _mm_cmpgt_epi32(offset, _mm_set1_epi32(st.rest)));
+    const __m128i left_start = _mm_sub_epi32(pos, _mm_slli_epi32(left_strides, N - 1));
+    if (_mm_movemask_ps(_mm_castsi128_ps(left_start)) != 0)
+        return false;  // taps to drop
+    const __m128i left_taps = _mm_sub_epi32(_mm_add_epi32(left_strides, one), _mm_cmpeq_epi32(offset, step));
+    // Right walks: strides = whole - 1 + (rest + offset >= fixed_step),
+    // first = fixed_step - offset, tap_index = first + strides x fixed_step,
+    // taps = tap_index > 0 ? strides + (first > 0) : 1.
+    const __m128i right_strides =
+        _mm_sub_epi32(_mm_set1_epi32(st.whole - 1), _mm_cmpgt_epi32(offset, _mm_set1_epi32(fs - st.rest - 1)));
+    const __m128i first = _mm_sub_epi32(step, offset);
+    const __m128i right_index = _mm_add_epi32(first, _mm_mullo_epi32(right_strides, step));
+    const __m128i right_taps = _mm_blendv_epi8(one, _mm_sub_epi32(right_strides, _mm_cmpgt_epi32(first, zero)),
+                                               _mm_cmpgt_epi32(right_index, zero));
+    const __m128i right_start = _mm_add_epi32(pos, _mm_slli_epi32(_mm_add_epi32(right_strides, one), N - 1));
+    // The window: from the lowest left start to the highest right start.
+    const __m128i low = fast_all_min(left_start);
+    const __m128i high = fast_all_max(right_start);
+    const __m128i lo = _mm_sub_epi32(left_start, low);
+    const __m128i ro = _mm_sub_epi32(high, right_start);
+    constexpr int kSpread = N == 1 ? 7 : 6;
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(kSpread))) != 0)
+        return false;
+    const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(left_taps, right_taps)));
+    const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(left_taps, right_taps)));
+    const int span = _mm_cvtsi128_si32(high) - _mm_cvtsi128_si32(low);
+    // Every window within what the walks read (see the window routines).
+    if (2 * m > cache->row_len || span < (N == 1 ? m + 6 : 2 * m + 4))
+        return false;
+    const float *const lw0 = f[0].buffer + _mm_cvtsi128_si32(low);
+    const float *const hw0 = f[0].buffer + _mm_cvtsi128_si32(high);
+    const double *const quad = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
+    const double *const qr = quad + 4 * m;
+    const __m256i lt = _mm256_cvtepi32_epi64(left_taps);
+    const __m256i rt = _mm256_cvtepi32_epi64(right_taps);
+    const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
+    int t = 0;
+    if constexpr (N == 1) {
+        // Lane i takes the left sample at low + lo_i + t, the right one at
+        // high - ro_i - t.
+        const __m256i left_lanes = _mm256_castsi128_si256(lo);
+        const __m256i right_lanes = _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro));
+        __m256d left = _mm256_setzero_pd(), right = _mm256_setzero_pd();
+#pragma GCC unroll 4
+        for (; t < n; ++t) {
+            const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + t), left_lanes));
+            const __m128 rs =
+                _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 7 - t), right_lanes));
+            left = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), _mm256_cvtps_pd(ls)));
+            right = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), _mm256_cvtps_pd(rs)));
+        }
+        for (; t < m; ++t) {
+            // A lane past its walk's last tap keeps its sum.
+            const __m256i tt = _mm256_set1_epi64x(t);
+            const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt, tt));
+            const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt, tt));
+            const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + t), left_lanes));
+            const __m128 rs =
+                _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 7 - t), right_lanes));
+            const __m256d a = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), _mm256_cvtps_pd(ls)));
+            const __m256d b = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), _mm256_cvtps_pd(rs)));
+            left = _mm256_blendv_pd(left, a, lmask);
+            right = _mm256_blendv_pd(right, b, rmask);
+        }
+        _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(left, right))));
+        _mm_store_sd(left_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(left, 0xFF), 0));
+        _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
+    } else {
+        // Lanes 0-3: channel 0 of frames 0-3, lanes 4-7: channel 1; the left
+        // window of tap t starts at low + 2t, the right one at high - 6 - 2t.
+        const __m256i left_lanes = _mm256_set_m128i(_mm_add_epi32(lo, one), lo);
+        const __m128i right0 = _mm_sub_epi32(_mm_set1_epi32(6), ro);
+        const __m256i right_lanes = _mm256_set_m128i(_mm_add_epi32(right0, one), right0);
+        __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
+#pragma GCC unroll 4
+        for (; t < n; ++t) {
+            const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + 2 * t), left_lanes);
+            const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 6 - 2 * t), right_lanes);
+            const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
+            const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
+            l0 = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
+            l1 = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
+            r0 = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
+            r1 = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
+        }
+        for (; t < m; ++t) {
+            const __m256i tt = _mm256_set1_epi64x(t);
+            const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt, tt));
+            const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt, tt));
+            const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + 2 * t), left_lanes);
+            const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 6 - 2 * t), right_lanes);
+            const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
+            const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
+            const __m256d a = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
+            const __m256d b = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
+            const __m256d c = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
+            const __m256d d = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
+            l0 = _mm256_blendv_pd(l0, a, lmask);
+            l1 = _mm256_blendv_pd(l1, b, lmask);
+            r0 = _mm256_blendv_pd(r0, c, rmask);
+            r1 = _mm256_blendv_pd(r1, d, rmask);
+        }
+        const __m128 y0 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l0, r0)));
+        const __m128 y1 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l1, r1)));
+        _mm_storeu_ps(out, _mm_unpacklo_ps(y0, y1));
+        _mm_storeu_ps(out + 4, _mm_unpackhi_ps(y0, y1));
+        const __m128d l0hi = _mm256_extractf128_pd(l0, 1), l1hi = _mm256_extractf128_pd(l1, 1);
+        const __m128d r0hi = _mm256_extractf128_pd(r0, 1), r1hi = _mm256_extractf128_pd(r1, 1);
+        _mm_storeu_pd(left_acc, _mm_unpackhi_pd(l0hi, l1hi));
+        _mm_storeu_pd(right_acc, _mm_unpackhi_pd(r0hi, r1hi));
+    }
+    return true;
+}
+#endif
+
 // Four frames at once (one or two channels): eight independent chains of
 // additions (the two walks of each frame) instead of two, which the latency
 // of the additions otherwise bounds. Each chain is summed in its own order,
@@ -775,10 +938,15 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
     int i = 0;
     if constexpr (N == 1 || N == 2) {
         if (cache)
-            for (; i + 4 <= n; i += 4)
+            for (; i + 4 <= n; i += 4) {
+#if defined(QUILVANE_FAST_AVX2)
+                if (fast_quad_hit<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
+                    continue;
+#endif
                 if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
                     for (int j = i; j < i + 4; ++j)
                         fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
+            }
     }
     for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
 }

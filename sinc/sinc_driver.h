@@ -38,6 +38,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         return SRC_E_NO_PRIVATE;
 
     const int channels = state->channels;
+    const int C = N > 0 ? N : channels;  // known at compile time where it can be
     priv->out_done = 0;
     priv->in_total = frames_that_fit(data->in_frames, channels) * channels;
     priv->in_done = 0;
@@ -68,7 +69,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         const bool ramps = std::fabs(cur_ratio - target) > SINC_RAMP_THRESHOLD;
         const int step = priv->step;
 
-        SINC_FRAME frame;
+        SINC_FRAME frame{};
         frame.buffer = priv->buffer;
         frame.coeffs = priv->coeffs;
         frame.tap_limit = priv->half_len << SHIFT_BITS;
@@ -107,6 +108,12 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         };
         set_ratio();
         const ConstantStep constant(inc);
+        // Offsets of fractions in [0, 1] lie in [0, scaled_step x 4096].
+        const bool offsets_in_range = scaled_step * 4096.0 < 1073741824.0;
+        // At a constant ratio the frames differ only in position: the queue
+        // holds the rest from here on, and the runs below write just that.
+        for (SINC_FRAME &q : queue)
+            q = frame;
 
         int buf_pos = priv->buf_pos;
         int buf_end = priv->buf_end;
@@ -151,6 +158,47 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
                 const double stop = static_cast<double>(priv->buf_stop);
                 if (N == 1 ? at > stop : at >= stop)
                     break;
+            }
+
+            if (!ramps && priv->buf_stop < 0 && buf_pos > 0 && buf_end <= buf_len && offsets_in_range &&
+                frac_pos >= 0.0 && frac_pos <= 1.0) {
+                // A run of frames up to the next staging, with the tests above
+                // settled in advance: nothing is staged during the run, so the
+                // end stays unstaged; and a position in (0, limit) has more
+                // than a reach in hand (with 0 < buf_end - position < buf_len
+                // there, the wrap in the test leaves the difference as it is)
+                // and is its own wrap. The first position passed the test.
+                // The fractions stay in [0, 1], which bounds the offsets.
+                const int limit = buf_end - reach_len;
+                bool staged_enough = true;
+                do {
+                    // Up to the end of the batch or of the output.
+                    if (queued == 0)
+                        queued_at = out_done;
+                    const long room = (out_total - out_done) / C;
+                    const int end =
+                        room < SINC_KERNEL_BATCH - queued ? queued + static_cast<int>(room) : SINC_KERNEL_BATCH;
+                    int k = queued;
+                    do {
+                        queue[k].buf_pos = buf_pos;
+                        queue[k].tap_offset =
+                            static_cast<int>(rint_to_long_in_range((frac_pos * scaled_step) * 4096.0));
+                        ++k;
+                        frac_pos = constant.next(frac_pos, whole);
+                        const long next = buf_pos + C * whole;
+                        if (next >= limit) {
+                            buf_pos = static_cast<int>(sinc_wrap(next, buf_len));
+                            staged_enough = false;
+                            break;
+                        }
+                        buf_pos = static_cast<int>(next);
+                    } while (k < end);
+                    out_done += static_cast<long>(k - queued) * C;
+                    queued = k;
+                    if (queued == SINC_KERNEL_BATCH)
+                        flush();
+                } while (staged_enough && out_done < out_total);
+                continue;
             }
 
             if (ramps) {

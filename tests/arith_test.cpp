@@ -24,7 +24,7 @@ TEST(Arith, RintToLongIsLrint) {
     // Values whose nearest whole number fits a 32-bit long, so that lrint is
     // defined everywhere.
     std::vector<double> values = {0.0,  -0.0, 0.5,  1.5,  2.5,       1e-300,       0.49999999999999994,
-                                  4096.5, 1073741823.5, 1073741824.0, 1073741824.5, 2147483646.5,
+                                  4096.5, 1073741823.5, std::nextafter(1073741824.0, 0.0), 1073741824.0, 1073741824.5, 2147483646.5,
                                   2147483647.0, -0.5, -1.5, -3.7, 1e9 + 0.5};
     for (double whole = 0.0; whole < 70000.0; whole += 1.0)
         for (const double v : {whole, whole + 0.5, whole + 0.25, whole + 0.75})
@@ -35,8 +35,11 @@ TEST(Arith, RintToLongIsLrint) {
         const double scale = std::ldexp(1.0, static_cast<int>(random() % 31));
         values.push_back(std::uniform_real_distribution<double>(0.0, scale)(random));
     }
-    for (const double v : values)
+    for (const double v : values) {
         ASSERT_EQ(rint_to_long(v), std::lrint(v)) << v;
+        if (v >= 0.0 && v < 1073741824.0)
+            ASSERT_EQ(rint_to_long_in_range(v), std::lrint(v)) << v;
+    }
 }
 
 // The walk of a position by a constant step, both ways, from many starts.
