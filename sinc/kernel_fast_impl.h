@@ -433,21 +433,8 @@ inline __m128 fast_two_pairs(const float *a, const float *b) {
     return _mm_loadh_pi(lo, reinterpret_cast<const __m64 *>(b));
 }
 
-// The weights of a tap of four stereo frames, each twice (once per channel):
-// frames 0 and 2 in one vector, 1 and 3 in the other; from a quad row by an
-// in-lane duplication of its tap, or from the four rows.
-struct FastStereoQuadWeights {
-    const double *left, *right;
-    void at(int t, __m256d &l02, __m256d &l13, __m256d &r02, __m256d &r13) const {
-        const __m256d lw = _mm256_loadu_pd(left + 4 * t);
-        const __m256d rw = _mm256_loadu_pd(right + 4 * t);
-        l02 = _mm256_permute_pd(lw, 0x0);
-        l13 = _mm256_permute_pd(lw, 0xF);
-        r02 = _mm256_permute_pd(rw, 0x0);
-        r13 = _mm256_permute_pd(rw, 0xF);
-    }
-};
-
+// The weights of a tap of four stereo frames, each twice (once per channel),
+// from the four rows: frames 0 and 2 in one vector, 1 and 3 in the other.
 struct FastStereoRowWeights {
     const double *left[4], *right[4];
     static __m256d two(const double *a, const double *b) {
@@ -469,11 +456,14 @@ struct FastStereoRowWeights {
 // Each lane's sums are its frame's and channel's, in their order; a lane past
 // its walk's last tap keeps its sum (a blend). The last frame's sums go to
 // left_acc and right_acc.
+// a and b: the walks' first samples (left, right); left_taps and
+// right_taps: their tap counts, a lane per frame.
 template <class W>
-inline void fast_stereo_sums(const SINC_FRAME *f, const FastWalk *l, const FastWalk *r, int n, int m, const W &w,
-                             float *out, double *left_acc, double *right_acc) {
-    const float *a0 = l[0].sample, *a1 = l[1].sample, *a2 = l[2].sample, *a3 = l[3].sample;
-    const float *b0 = r[0].sample, *b1 = r[1].sample, *b2 = r[2].sample, *b3 = r[3].sample;
+inline void fast_stereo_sums(const SINC_FRAME *f, const float *const *a, const float *const *b, __m128i left_taps,
+                             __m128i right_taps, int n, int m, const W &w, float *out, double *left_acc,
+                             double *right_acc) {
+    const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
+    const float *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
     __m256d l02 = _mm256_setzero_pd(), l13 = l02, r02 = l02, r13 = l02;
     __m256d wl02, wl13, wr02, wr13;
     int t = 0;
@@ -485,10 +475,10 @@ inline void fast_stereo_sums(const SINC_FRAME *f, const FastWalk *l, const FastW
         r13 = _mm256_add_pd(r13, _mm256_mul_pd(wr13, _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t))));
     }
     if (t < m) {
-        const __m256i lt02 = _mm256_setr_epi64x(l[0].taps, l[0].taps, l[2].taps, l[2].taps);
-        const __m256i lt13 = _mm256_setr_epi64x(l[1].taps, l[1].taps, l[3].taps, l[3].taps);
-        const __m256i rt02 = _mm256_setr_epi64x(r[0].taps, r[0].taps, r[2].taps, r[2].taps);
-        const __m256i rt13 = _mm256_setr_epi64x(r[1].taps, r[1].taps, r[3].taps, r[3].taps);
+        const __m256i lt02 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(left_taps, _MM_SHUFFLE(2, 2, 0, 0)));
+        const __m256i lt13 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(left_taps, _MM_SHUFFLE(3, 3, 1, 1)));
+        const __m256i rt02 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(right_taps, _MM_SHUFFLE(2, 2, 0, 0)));
+        const __m256i rt13 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(right_taps, _MM_SHUFFLE(3, 3, 1, 1)));
         for (; t < m; ++t) {
             const __m256i tt = _mm256_set1_epi64x(t);
             w.at(t, wl02, wl13, wr02, wr13);
@@ -513,6 +503,100 @@ inline void fast_stereo_sums(const SINC_FRAME *f, const FastWalk *l, const FastW
     _mm_storeu_pd(right_acc, _mm256_extractf128_pd(r13, 1));
 }
 
+// One tap of two stereo frames a and b as doubles, lanes a0 b0 a1 b1
+// (channel 0 of both, then channel 1).
+inline __m256d fast_two_frames(const float *a, const float *b) {
+    const __m128 pa = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(a)));
+    const __m128 pb = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double *>(b)));
+    return _mm256_cvtps_pd(_mm_unpacklo_ps(pa, pb));
+}
+
+// fast_stereo_sums with the weights from a quad row (left: m taps of the
+// left walks, lane by lane, then right: those of the right walks), laid out
+// so that the quad row's weights need no shuffle: frames 0 and 1 share one
+// vector per walk, 2 and 3 another, lanes frame 0 and 1 of channel 0, then of
+// channel 1; a tap's weights of frames 0 and 1 (2 and 3) are then one
+// 16-byte broadcast of the quad row. Same products and sums per lane.
+inline void fast_stereo_quad_sums(const SINC_FRAME *f, const float *const *a, const float *const *b,
+                                  __m128i left_taps, __m128i right_taps, int n, int m, const double *left,
+                                  const double *right, float *out, double *left_acc, double *right_acc) {
+    const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
+    const float *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
+    __m256d l01 = _mm256_setzero_pd(), l23 = l01, r01 = l01, r23 = l01;
+    int t = 0;
+    // Two taps a pass: a frame's four samples of taps t and t + 1 come in
+    // one 16-byte load (left walks rise, right walks fall).
+    for (; t + 2 <= n; t += 2) {
+        const __m128 x0 = _mm_loadu_ps(a0 + 2 * t), x1 = _mm_loadu_ps(a1 + 2 * t);
+        const __m128 x2 = _mm_loadu_ps(a2 + 2 * t), x3 = _mm_loadu_ps(a3 + 2 * t);
+        const __m128 y0 = _mm_loadu_ps(b0 - 2 * t - 2), y1 = _mm_loadu_ps(b1 - 2 * t - 2);
+        const __m128 y2 = _mm_loadu_ps(b2 - 2 * t - 2), y3 = _mm_loadu_ps(b3 - 2 * t - 2);
+        l01 = _mm256_add_pd(l01, _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t)),
+                                               _mm256_cvtps_pd(_mm_unpacklo_ps(x0, x1))));
+        l23 = _mm256_add_pd(l23,
+                            _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t + 2)),
+                                          _mm256_cvtps_pd(_mm_unpacklo_ps(x2, x3))));
+        r01 = _mm256_add_pd(r01, _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t)),
+                                               _mm256_cvtps_pd(_mm_unpackhi_ps(y0, y1))));
+        r23 = _mm256_add_pd(r23,
+                            _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t + 2)),
+                                          _mm256_cvtps_pd(_mm_unpackhi_ps(y2, y3))));
+        l01 = _mm256_add_pd(l01,
+                            _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t + 4)),
+                                          _mm256_cvtps_pd(_mm_unpackhi_ps(x0, x1))));
+        l23 = _mm256_add_pd(l23,
+                            _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t + 6)),
+                                          _mm256_cvtps_pd(_mm_unpackhi_ps(x2, x3))));
+        r01 = _mm256_add_pd(r01,
+                            _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t + 4)),
+                                          _mm256_cvtps_pd(_mm_unpacklo_ps(y0, y1))));
+        r23 = _mm256_add_pd(r23,
+                            _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t + 6)),
+                                          _mm256_cvtps_pd(_mm_unpacklo_ps(y2, y3))));
+    }
+    for (; t < n; ++t) {
+        const __m256d wl01 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t));
+        const __m256d wl23 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t + 2));
+        const __m256d wr01 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t));
+        const __m256d wr23 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t + 2));
+        l01 = _mm256_add_pd(l01, _mm256_mul_pd(wl01, fast_two_frames(a0 + 2 * t, a1 + 2 * t)));
+        l23 = _mm256_add_pd(l23, _mm256_mul_pd(wl23, fast_two_frames(a2 + 2 * t, a3 + 2 * t)));
+        r01 = _mm256_add_pd(r01, _mm256_mul_pd(wr01, fast_two_frames(b0 - 2 * t, b1 - 2 * t)));
+        r23 = _mm256_add_pd(r23, _mm256_mul_pd(wr23, fast_two_frames(b2 - 2 * t, b3 - 2 * t)));
+    }
+    if (t < m) {
+        const __m256i lt01 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(left_taps, _MM_SHUFFLE(1, 0, 1, 0)));
+        const __m256i lt23 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(left_taps, _MM_SHUFFLE(3, 2, 3, 2)));
+        const __m256i rt01 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(right_taps, _MM_SHUFFLE(1, 0, 1, 0)));
+        const __m256i rt23 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(right_taps, _MM_SHUFFLE(3, 2, 3, 2)));
+        for (; t < m; ++t) {
+            const __m256i tt = _mm256_set1_epi64x(t);
+            const __m256d wl01 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t));
+            const __m256d wl23 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t + 2));
+            const __m256d wr01 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t));
+            const __m256d wr23 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t + 2));
+            const __m256d p = _mm256_mul_pd(wl01, fast_two_frames(a0 + 2 * t, a1 + 2 * t));
+            const __m256d q = _mm256_mul_pd(wl23, fast_two_frames(a2 + 2 * t, a3 + 2 * t));
+            const __m256d u = _mm256_mul_pd(wr01, fast_two_frames(b0 - 2 * t, b1 - 2 * t));
+            const __m256d v = _mm256_mul_pd(wr23, fast_two_frames(b2 - 2 * t, b3 - 2 * t));
+            l01 = _mm256_blendv_pd(l01, _mm256_add_pd(l01, p), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt01, tt)));
+            l23 = _mm256_blendv_pd(l23, _mm256_add_pd(l23, q), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt23, tt)));
+            r01 = _mm256_blendv_pd(r01, _mm256_add_pd(r01, u), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt01, tt)));
+            r23 = _mm256_blendv_pd(r23, _mm256_add_pd(r23, v), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt23, tt)));
+        }
+    }
+    const __m256d s01 = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[0].out_scale, f[1].out_scale);
+    const __m256d s23 = _mm256_setr_pd(f[2].out_scale, f[3].out_scale, f[2].out_scale, f[3].out_scale);
+    const __m128 y01 = _mm256_cvtpd_ps(_mm256_mul_pd(s01, _mm256_add_pd(l01, r01)));
+    const __m128 y23 = _mm256_cvtpd_ps(_mm256_mul_pd(s23, _mm256_add_pd(l23, r23)));
+    // Back to the frames in order.
+    _mm_storeu_ps(out, _mm_shuffle_ps(y01, y01, _MM_SHUFFLE(3, 1, 2, 0)));
+    _mm_storeu_ps(out + 4, _mm_shuffle_ps(y23, y23, _MM_SHUFFLE(3, 1, 2, 0)));
+    const __m128d l3 = _mm256_extractf128_pd(l23, 1), r3 = _mm256_extractf128_pd(r23, 1);
+    _mm_storeu_pd(left_acc, _mm_unpackhi_pd(_mm256_castpd256_pd128(l23), l3));
+    _mm_storeu_pd(right_acc, _mm_unpackhi_pd(_mm256_castpd256_pd128(r23), r3));
+}
+
 // Both walks of four stereo frames to the end, with their weights from the
 // quad row, else from the rows (row null: only from a quad row filled
 // already). False (nothing written) when there are neither or a read would
@@ -535,8 +619,12 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
     // lane past its walk's end must lie within it.
     if (lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low)
         return false;
+    const float *const a[4] = {l[0].sample, l[1].sample, l[2].sample, l[3].sample};
+    const float *const b[4] = {r[0].sample, r[1].sample, r[2].sample, r[3].sample};
+    const __m128i left_taps = _mm_setr_epi32(l[0].taps, l[1].taps, l[2].taps, l[3].taps);
+    const __m128i right_taps = _mm_setr_epi32(r[0].taps, r[1].taps, r[2].taps, r[3].taps);
     if (const double *quad = fast_quad_row(f, cache, l, r, row, m)) {
-        fast_stereo_sums(f, l, r, n, m, FastStereoQuadWeights{quad, quad + 4 * m}, out, left_acc, right_acc);
+        fast_stereo_quad_sums(f, a, b, left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
         return true;
     }
     if (row == nullptr)
@@ -550,7 +638,7 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
         w.left[i] = row[i] + l[i].dropped;
         w.right[i] = w.left[i] + l[i].taps;
     }
-    fast_stereo_sums(f, l, r, n, m, w, out, left_acc, right_acc);
+    fast_stereo_sums(f, a, b, left_taps, right_taps, n, m, w, out, left_acc, right_acc);
     return true;
 }
 #endif
@@ -677,14 +765,43 @@ inline __m128i fast_all_max(__m128i v) {
     return _mm_max_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
+// Four stereo frames whose quad row is filled, their walks set up in
+// fast_quad_hit (first samples and tap counts, a lane per frame), summed as
+// fast_quad_stereo sums them: 8-byte loads wherever the frames lie. False
+// (nothing written) when a read would leave what the walks read.
+inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int qslot, __m128i left_start,
+                            __m128i right_start, __m128i left_taps, __m128i right_taps, float *out,
+                            double *left_acc, double *right_acc) {
+    const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(left_taps, right_taps)));
+    const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(left_taps, right_taps)));
+    const int low = _mm_cvtsi128_si32(fast_all_min(left_start));
+    const int lmax = _mm_cvtsi128_si32(fast_all_max(left_start));
+    const int high = _mm_cvtsi128_si32(fast_all_max(right_start));
+    const int rmin = _mm_cvtsi128_si32(fast_all_min(right_start));
+    // As in fast_quad_stereo: the four frames share a sample, and every
+    // lane's reads lie within [low, high + 1].
+    if (2 * m > cache->row_len || lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low)
+        return false;
+    alignas(16) int ls[4], rs[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(ls), left_start);
+    _mm_store_si128(reinterpret_cast<__m128i *>(rs), right_start);
+    const float *const buffer = f[0].buffer;
+    const float *const a[4] = {buffer + ls[0], buffer + ls[1], buffer + ls[2], buffer + ls[3]};
+    const float *const b[4] = {buffer + rs[0], buffer + rs[1], buffer + rs[2], buffer + rs[3]};
+    const double *const quad = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
+    fast_stereo_quad_sums(f, a, b, left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
+    return true;
+}
+
 // Four frames of one or two channels whose quad row is filled, the case of
 // nearly every batch at a constant ratio: their walks are set up together,
 // one lane per frame, with the arithmetic of fast_left_walk and
-// fast_right_walk, and summed as the window routines above sum them with a
-// quad row. No row is looked up. False (nothing written) when the frames
+// fast_right_walk, and summed with the quad row: mono as the window routine
+// above sums it, stereo as fast_quad_stereo does (fast_stereo_hit), at any
+// ratio. No row is looked up. False (nothing written) when the frames
 // differ in stride from the cache's layout, the quad row is not there, a
-// walk drops taps at the start of the buffer, or the frames lie too far
-// apart for one window; the general routes then take the frames.
+// walk drops taps at the start of the buffer, or (mono) the frames lie too
+// far apart for one window; the general routes then take the frames.
 template <int N>
 inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st) {
@@ -723,19 +840,22 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const __m128i right_taps = _mm_blendv_epi8(one, _mm_sub_epi32(right_strides, _mm_cmpgt_epi32(first, zero)),
                                                _mm_cmpgt_epi32(right_index, zero));
     const __m128i right_start = _mm_add_epi32(pos, _mm_slli_epi32(_mm_add_epi32(right_strides, one), N - 1));
+    // Stereo: 8-byte loads per frame, wherever the frames lie.
+    if constexpr (N == 2)
+        return fast_stereo_hit(f, cache, qslot, left_start, right_start, left_taps, right_taps, out, left_acc,
+                               right_acc);
     // The window: from the lowest left start to the highest right start.
     const __m128i low = fast_all_min(left_start);
     const __m128i high = fast_all_max(right_start);
     const __m128i lo = _mm_sub_epi32(left_start, low);
     const __m128i ro = _mm_sub_epi32(high, right_start);
-    constexpr int kSpread = N == 1 ? 7 : 6;
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(kSpread))) != 0)
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(7))) != 0)
         return false;
     const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(left_taps, right_taps)));
     const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(left_taps, right_taps)));
     const int span = _mm_cvtsi128_si32(high) - _mm_cvtsi128_si32(low);
     // Every window within what the walks read (see the window routines).
-    if (2 * m > cache->row_len || span < (N == 1 ? m + 6 : 2 * m + 4))
+    if (2 * m > cache->row_len || span < m + 6)
         return false;
     const float *const lw0 = f[0].buffer + _mm_cvtsi128_si32(low);
     const float *const hw0 = f[0].buffer + _mm_cvtsi128_si32(high);
@@ -745,8 +865,9 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const __m256i rt = _mm256_cvtepi32_epi64(right_taps);
     const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
     int t = 0;
-    if constexpr (N == 1) {
-        // Lane i takes the left sample at low + lo_i + t, the right one at
+    {
+        // Mono (stereo went to fast_stereo_hit): lane i takes the left
+        // sample at low + lo_i + t, the right one at
         // high - ro_i - t.
         const __m256i left_lanes = _mm256_castsi128_si256(lo);
         const __m256i right_lanes = _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro));
@@ -775,49 +896,6 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
         _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(left, right))));
         _mm_store_sd(left_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(left, 0xFF), 0));
         _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
-    } else {
-        // Lanes 0-3: channel 0 of frames 0-3, lanes 4-7: channel 1; the left
-        // window of tap t starts at low + 2t, the right one at high - 6 - 2t.
-        const __m256i left_lanes = _mm256_set_m128i(_mm_add_epi32(lo, one), lo);
-        const __m128i right0 = _mm_sub_epi32(_mm_set1_epi32(6), ro);
-        const __m256i right_lanes = _mm256_set_m128i(_mm_add_epi32(right0, one), right0);
-        __m256d l0 = _mm256_setzero_pd(), l1 = l0, r0 = l0, r1 = l0;
-#pragma GCC unroll 4
-        for (; t < n; ++t) {
-            const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + 2 * t), left_lanes);
-            const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 6 - 2 * t), right_lanes);
-            const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
-            const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
-            l0 = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
-            l1 = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
-            r0 = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
-            r1 = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
-        }
-        for (; t < m; ++t) {
-            const __m256i tt = _mm256_set1_epi64x(t);
-            const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt, tt));
-            const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt, tt));
-            const __m256 ls = _mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + 2 * t), left_lanes);
-            const __m256 rs = _mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 6 - 2 * t), right_lanes);
-            const __m256d lw = _mm256_loadu_pd(quad + 4 * t);
-            const __m256d rw = _mm256_loadu_pd(qr + 4 * t);
-            const __m256d a = _mm256_add_pd(l0, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_castps256_ps128(ls))));
-            const __m256d b = _mm256_add_pd(l1, _mm256_mul_pd(lw, _mm256_cvtps_pd(_mm256_extractf128_ps(ls, 1))));
-            const __m256d c = _mm256_add_pd(r0, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_castps256_ps128(rs))));
-            const __m256d d = _mm256_add_pd(r1, _mm256_mul_pd(rw, _mm256_cvtps_pd(_mm256_extractf128_ps(rs, 1))));
-            l0 = _mm256_blendv_pd(l0, a, lmask);
-            l1 = _mm256_blendv_pd(l1, b, lmask);
-            r0 = _mm256_blendv_pd(r0, c, rmask);
-            r1 = _mm256_blendv_pd(r1, d, rmask);
-        }
-        const __m128 y0 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l0, r0)));
-        const __m128 y1 = _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(l1, r1)));
-        _mm_storeu_ps(out, _mm_unpacklo_ps(y0, y1));
-        _mm_storeu_ps(out + 4, _mm_unpackhi_ps(y0, y1));
-        const __m128d l0hi = _mm256_extractf128_pd(l0, 1), l1hi = _mm256_extractf128_pd(l1, 1);
-        const __m128d r0hi = _mm256_extractf128_pd(r0, 1), r1hi = _mm256_extractf128_pd(r1, 1);
-        _mm_storeu_pd(left_acc, _mm_unpackhi_pd(l0hi, l1hi));
-        _mm_storeu_pd(right_acc, _mm_unpackhi_pd(r0hi, r1hi));
     }
     return true;
 }
