@@ -793,6 +793,65 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     return true;
 }
 
+// The samples of a tap of four mono frames, a lane per frame, from windows
+// of 8 floats (lane i at left + t + li_i, right - t + ri_i).
+struct FastMonoFloats {
+    const float *left, *right;
+    __m256i li, ri;
+    __m256d at_left(int t) const {
+        return _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(left + t), li)));
+    }
+    __m256d at_right(int t) const {
+        return _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(right - t), ri)));
+    }
+};
+
+// The same from a window already in double, each lane within 4 samples.
+struct FastMonoDoubles {
+    const double *left, *right;
+    __m256i li, ri;
+    static __m256d pick(const double *p, __m256i lanes) {
+        return _mm256_castps_pd(_mm256_permutevar8x32_ps(_mm256_castpd_ps(_mm256_loadu_pd(p)), lanes));
+    }
+    __m256d at_left(int t) const { return pick(left + t, li); }
+    __m256d at_right(int t) const { return pick(right - t, ri); }
+};
+
+// Lane i of four doubles taken from element v_i (0 to 3): the indices of
+// its two halves as floats.
+inline __m256i fast_double_lanes(__m128i v) {
+    const __m256i twice = _mm256_slli_epi64(_mm256_cvtepi32_epi64(v), 1);
+    return _mm256_or_si256(twice, _mm256_slli_epi64(_mm256_add_epi64(twice, _mm256_set1_epi64x(1)), 32));
+}
+
+// Both walks of four mono frames, a lane each, weights from the quad row
+// (left: m taps lane by lane, then right at qr), n taps in every walk and m
+// in the longest; a lane past its walk's last tap keeps its sum. Writes the
+// four outputs and the last frame's sums.
+template <class F>
+inline void fast_mono_quad_sums(const F &fetch, const double *quad, const double *qr, int n, int m, __m256i lt,
+                                __m256i rt, __m256d scale, float *out, double *left_acc, double *right_acc) {
+    __m256d left = _mm256_setzero_pd(), right = _mm256_setzero_pd();
+    int t = 0;
+#pragma GCC unroll 4
+    for (; t < n; ++t) {
+        left = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), fetch.at_left(t)));
+        right = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), fetch.at_right(t)));
+    }
+    for (; t < m; ++t) {
+        const __m256i tt = _mm256_set1_epi64x(t);
+        const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt, tt));
+        const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt, tt));
+        const __m256d a = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), fetch.at_left(t)));
+        const __m256d b = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), fetch.at_right(t)));
+        left = _mm256_blendv_pd(left, a, lmask);
+        right = _mm256_blendv_pd(right, b, rmask);
+    }
+    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(left, right))));
+    _mm_store_sd(left_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(left, 0xFF), 0));
+    _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
+}
+
 // Four frames of one or two channels whose quad row is filled, the case of
 // nearly every batch at a constant ratio: their walks are set up together,
 // one lane per frame, with the arithmetic of fast_left_walk and
@@ -864,39 +923,26 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const __m256i lt = _mm256_cvtepi32_epi64(left_taps);
     const __m256i rt = _mm256_cvtepi32_epi64(right_taps);
     const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
-    int t = 0;
-    {
-        // Mono (stereo went to fast_stereo_hit): lane i takes the left
-        // sample at low + lo_i + t, the right one at
-        // high - ro_i - t.
-        const __m256i left_lanes = _mm256_castsi128_si256(lo);
-        const __m256i right_lanes = _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro));
-        __m256d left = _mm256_setzero_pd(), right = _mm256_setzero_pd();
-#pragma GCC unroll 4
-        for (; t < n; ++t) {
-            const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + t), left_lanes));
-            const __m128 rs =
-                _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 7 - t), right_lanes));
-            left = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), _mm256_cvtps_pd(ls)));
-            right = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), _mm256_cvtps_pd(rs)));
-        }
-        for (; t < m; ++t) {
-            // A lane past its walk's last tap keeps its sum.
-            const __m256i tt = _mm256_set1_epi64x(t);
-            const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt, tt));
-            const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt, tt));
-            const __m128 ls = _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(lw0 + t), left_lanes));
-            const __m128 rs =
-                _mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(hw0 - 7 - t), right_lanes));
-            const __m256d a = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), _mm256_cvtps_pd(ls)));
-            const __m256d b = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), _mm256_cvtps_pd(rs)));
-            left = _mm256_blendv_pd(left, a, lmask);
-            right = _mm256_blendv_pd(right, b, rmask);
-        }
-        _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(left, right))));
-        _mm_store_sd(left_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(left, 0xFF), 0));
-        _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
+    // Each walk's lanes within 4 samples of each other (frames closer than
+    // about one input sample apart, as from 44100 to 48000): the batch's
+    // window converted to double once, instead of every sample once per tap
+    // and frame. The products and sums are the same.
+    constexpr int kWindow = 1024;
+    if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(3))) == 0 && span < kWindow) {
+        alignas(32) double d[kWindow];
+        int k = 0;
+        for (; k + 4 <= span + 1; k += 4) _mm256_store_pd(d + k, _mm256_cvtps_pd(_mm_loadu_ps(lw0 + k)));
+        for (; k <= span; ++k) d[k] = lw0[k];
+        const FastMonoDoubles fetch{d, d + span - 3, fast_double_lanes(lo),
+                                    fast_double_lanes(_mm_sub_epi32(_mm_set1_epi32(3), ro))};
+        fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+        return true;
     }
+    // Else lane i takes the left sample at low + lo_i + t, the right one at
+    // high - ro_i - t, from windows of 8 floats.
+    const FastMonoFloats fetch{lw0, hw0 - 7, _mm256_castsi128_si256(lo),
+                               _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro))};
+    fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
     return true;
 }
 #endif
