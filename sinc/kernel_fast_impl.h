@@ -817,6 +817,19 @@ struct FastMonoDoubles {
     __m256d at_right(int t) const { return pick(right - t, ri); }
 };
 
+// The same where lane i's sample lies i after lane 0's on the left and i
+// before it on the right: one plain load per walk and tap (left: the
+// samples from left + t up, right: from right - t up).
+struct FastMonoStepped {
+    const double *left, *right;
+    __m256d at_left(int t) const { return _mm256_loadu_pd(left + t); }
+    __m256d at_right(int t) const { return _mm256_loadu_pd(right - t); }
+};
+
+inline bool fast_all_equal(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, 0))) == 0xFFFF;
+}
+
 // Lane i of four doubles taken from element v_i (0 to 3): the indices of
 // its two halves as floats.
 inline __m256i fast_double_lanes(__m128i v) {
@@ -923,19 +936,29 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const __m256i lt = _mm256_cvtepi32_epi64(left_taps);
     const __m256i rt = _mm256_cvtepi32_epi64(right_taps);
     const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
-    // Each walk's lanes within 4 samples of each other (frames closer than
-    // about one input sample apart, as from 44100 to 48000): the batch's
-    // window converted to double once, instead of every sample once per tap
-    // and frame. The products and sums are the same.
+    // The batch's window converted to double once, instead of every sample
+    // once per tap and frame, where its lanes can be fed from it cheaply:
+    // by one plain load per walk and tap when the frames' walks start one
+    // sample apart (lane i of a load at p holds the sample at p + i), else
+    // by one permutation when each walk's lanes lie within 4 samples of each
+    // other. The products and sums are the same.
+    const __m128i iota = _mm_setr_epi32(0, 1, 2, 3);
+    const bool stepped = fast_all_equal(_mm_sub_epi32(lo, iota)) && fast_all_equal(_mm_add_epi32(ro, iota));
     constexpr int kWindow = 1024;
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(3))) == 0 && span < kWindow) {
+    if ((stepped || _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(3))) == 0) &&
+        span < kWindow) {
         alignas(32) double d[kWindow];
         int k = 0;
         for (; k + 4 <= span + 1; k += 4) _mm256_store_pd(d + k, _mm256_cvtps_pd(_mm_loadu_ps(lw0 + k)));
         for (; k <= span; ++k) d[k] = lw0[k];
-        const FastMonoDoubles fetch{d, d + span - 3, fast_double_lanes(lo),
-                                    fast_double_lanes(_mm_sub_epi32(_mm_set1_epi32(3), ro))};
-        fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+        if (stepped) {
+            const FastMonoStepped fetch{d + _mm_cvtsi128_si32(lo), d + span - _mm_cvtsi128_si32(ro)};
+            fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+        } else {
+            const FastMonoDoubles fetch{d, d + span - 3, fast_double_lanes(lo),
+                                        fast_double_lanes(_mm_sub_epi32(_mm_set1_epi32(3), ro))};
+            fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+        }
         return true;
     }
     // Else lane i takes the left sample at low + lo_i + t, the right one at
