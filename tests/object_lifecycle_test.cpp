@@ -1,6 +1,7 @@
-// The heap discipline of every converter family: what constructors, clones
-// and releases allocate and free, in which order, and what is left after an
-// allocation fails; and that conversion itself allocates nothing.
+// What every converter family allocates and frees when it is made, cloned and
+// released, and in which order; what is left after an allocation fails; that
+// conversion allocates nothing; what a clone copies; and the checks of a
+// pull-mode read, in their order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
