@@ -826,6 +826,42 @@ struct FastMonoStepped {
     __m256d at_right(int t) const { return _mm256_loadu_pd(right - t); }
 };
 
+// Samples of the staging buffer in double, for the mono batches of four
+// frames of one call: they read nearly the same samples (a few frames
+// further on each), so each sample is converted once per call, not once
+// per batch. The buffer does not change during a call.
+struct FastMonoWindow {
+    static constexpr int kSize = 2048;
+    const float *buffer = nullptr;
+    int first = 0, end = 0;  // d[k] holds buffer[first + k] for first + k < end
+    alignas(32) double d[kSize];
+
+    // Samples a to b (inclusive) of buf, with d[0] the sample at a; b - a
+    // below kSize.
+    const double *cover(const float *buf, int a, int b) {
+        if (buf != buffer || a < first || a > end || b - first >= kSize) {
+            buffer = buf;
+            first = end = a;
+        }
+        int k = end;
+        for (; k + 4 <= b + 1; k += 4) _mm256_storeu_pd(d + (k - first), _mm256_cvtps_pd(_mm_loadu_ps(buf + k)));
+        for (; k <= b; ++k) d[k - first] = buf[k];
+        if (k > end)
+            end = k;
+        return d + (a - first);
+    }
+};
+
+// Only mono batches have a window.
+template <int N>
+struct FastWindowFor {
+    struct type {};
+};
+template <>
+struct FastWindowFor<1> {
+    using type = FastMonoWindow;
+};
+
 inline bool fast_all_equal(__m128i v) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_shuffle_epi32(v, 0))) == 0xFFFF;
 }
@@ -876,7 +912,7 @@ inline void fast_mono_quad_sums(const F &fetch, const double *quad, const double
 // far apart for one window; the general routes then take the frames.
 template <int N>
 inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                          double *right_acc, FastStride &st) {
+                          double *right_acc, FastStride &st, FastMonoWindow *window) {
     static_assert(N == 1 || N == 2, "one or two channels");
     const int fs = cache->fixed_step;
     if (cache->quads <= 0 ||
@@ -936,21 +972,17 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const __m256i lt = _mm256_cvtepi32_epi64(left_taps);
     const __m256i rt = _mm256_cvtepi32_epi64(right_taps);
     const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
-    // The batch's window converted to double once, instead of every sample
-    // once per tap and frame, where its lanes can be fed from it cheaply:
-    // by one plain load per walk and tap when the frames' walks start one
-    // sample apart (lane i of a load at p holds the sample at p + i), else
-    // by one permutation when each walk's lanes lie within 4 samples of each
-    // other. The products and sums are the same.
+    // The window in double (converted once per call, instead of every
+    // sample once per tap and frame) where its lanes can be fed from it
+    // cheaply: by one plain load per walk and tap when the frames' walks
+    // start one sample apart (lane i of a load at p holds the sample at
+    // p + i), else by one permutation when each walk's lanes lie within 4
+    // samples of each other. The products and sums are the same.
     const __m128i iota = _mm_setr_epi32(0, 1, 2, 3);
     const bool stepped = fast_all_equal(_mm_sub_epi32(lo, iota)) && fast_all_equal(_mm_add_epi32(ro, iota));
-    constexpr int kWindow = 1024;
     if ((stepped || _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(3))) == 0) &&
-        span < kWindow) {
-        alignas(32) double d[kWindow];
-        int k = 0;
-        for (; k + 4 <= span + 1; k += 4) _mm256_store_pd(d + k, _mm256_cvtps_pd(_mm_loadu_ps(lw0 + k)));
-        for (; k <= span; ++k) d[k] = lw0[k];
+        span < FastMonoWindow::kSize / 2) {
+        const double *const d = window->cover(f[0].buffer, _mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high));
         if (stepped) {
             const FastMonoStepped fetch{d + _mm_cvtsi128_si32(lo), d + span - _mm_cvtsi128_si32(ro)};
             fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
@@ -1084,10 +1116,16 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
     FastStride st;
     int i = 0;
     if constexpr (N == 1 || N == 2) {
+#if defined(QUILVANE_FAST_AVX2)
+        typename FastWindowFor<N>::type window_storage;
+        FastMonoWindow *window = nullptr;
+        if constexpr (N == 1)
+            window = &window_storage;
+#endif
         if (cache)
             for (; i + 4 <= n; i += 4) {
 #if defined(QUILVANE_FAST_AVX2)
-                if (fast_quad_hit<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
+                if (fast_quad_hit<N>(f + i, cache, out + i * N, left_acc, right_acc, st, window))
                     continue;
 #endif
                 if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
