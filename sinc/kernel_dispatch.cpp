@@ -8,6 +8,7 @@ sinc_kernel_fn sinc_fast_kernel_portable(int channels);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUILVANE_HAVE_AVX2_KERNEL 1
 sinc_kernel_fn sinc_fast_kernel_avx2(int channels);
+sinc_kernel_fn sinc_fast_kernel_avx512(int channels);
 #endif
 
 namespace {
@@ -23,6 +24,16 @@ bool cpu_has_avx2() {
 #ifdef QUILVANE_HAVE_AVX2_KERNEL
     // Checks the OS support of the wide registers too.
     return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool cpu_has_avx512() {
+#ifdef QUILVANE_HAVE_AVX2_KERNEL
+    // As above, the OS's support of the 512-bit registers included.
+    return cpu_has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq");
 #else
     return false;
 #endif
@@ -45,6 +56,8 @@ sinc_kernel_fn sinc_kernel_for(int path, int channels) {
 #ifdef QUILVANE_HAVE_AVX2_KERNEL
     case SINC_KERNEL_AVX2:
         return cpu_has_avx2() ? sinc_fast_kernel_avx2(channels) : nullptr;
+    case SINC_KERNEL_AVX512:
+        return cpu_has_avx512() ? sinc_fast_kernel_avx512(channels) : nullptr;
 #endif
     default:
         return nullptr;
@@ -52,7 +65,7 @@ sinc_kernel_fn sinc_kernel_for(int path, int channels) {
 }
 
 int sinc_kernel_default_path() {
-    return cpu_has_avx2() ? SINC_KERNEL_AVX2 : SINC_KERNEL_PORTABLE;
+    return cpu_has_avx512() ? SINC_KERNEL_AVX512 : cpu_has_avx2() ? SINC_KERNEL_AVX2 : SINC_KERNEL_PORTABLE;
 }
 
 const char *sinc_kernel_path_name(int path) {
@@ -64,6 +77,7 @@ const char *sinc_kernel_path_name(int path) {
     case SINC_KERNEL_PORTABLE: return "portable";
 #endif
     case SINC_KERNEL_AVX2: return "avx2";
+    case SINC_KERNEL_AVX512: return "avx512";
     default: return nullptr;
     }
 }

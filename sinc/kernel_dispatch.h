@@ -15,7 +15,8 @@ enum {
     SINC_KERNEL_PLAIN = 0,     // the straightforward loop, the reference
     SINC_KERNEL_PORTABLE = 1,  // fast kernel, baseline instruction set (SSE2 on x86-64)
     SINC_KERNEL_AVX2 = 2,      // fast kernel, AVX2 without FMA (x86-64)
-    SINC_KERNEL_PATHS = 3
+    SINC_KERNEL_AVX512 = 3,    // the AVX2 kernel with 512-bit stereo sums (x86-64)
+    SINC_KERNEL_PATHS = 4
 };
 
 // Frames a process routine hands to its kernel at most at once.
@@ -37,7 +38,7 @@ sinc_kernel_fn sinc_kernel_for(int path, int channels);
 // The fastest path this machine runs.
 int sinc_kernel_default_path();
 
-// A short name of a path ("plain", "sse2", "portable", "avx2"), null when unknown.
+// A short name of a path ("plain", "sse2", "portable", "avx2", "avx512"), null when unknown.
 const char *sinc_kernel_path_name(int path);
 
 // Makes a sinc converter use a path from now on; false (and nothing changes)

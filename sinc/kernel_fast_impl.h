@@ -1,5 +1,5 @@
 // The fast sinc kernel, written once and compiled once per instruction set
-// (kernel_portable.cpp, kernel_avx2.cpp). It computes exactly what the plain
+// (kernel_portable.cpp, kernel_avx2.cpp, kernel_avx512.cpp). It computes exactly what the plain
 // kernel of sinc_kernel.h computes, bit for bit, and gains its speed only
 // from doing the same operations in a better order and not repeating them:
 //
@@ -526,6 +526,34 @@ inline void fast_stereo_quad_sums(const SINC_FRAME *f, const float *const *a, co
     int t = 0;
     // Two taps a pass: a frame's four samples of taps t and t + 1 come in
     // one 16-byte load (left walks rise, right walks fall).
+#if defined(QUILVANE_FAST_AVX512)
+    // The four frames in one 512-bit vector per walk: the lanes of the two
+    // 256-bit ones side by side, the weights of two taps in one load.
+    {
+        __m512d lw = _mm512_setzero_pd(), rw = lw;
+        const __m512i tap0 = _mm512_setr_epi64(0, 1, 0, 1, 2, 3, 2, 3);
+        const __m512i tap1 = _mm512_setr_epi64(4, 5, 4, 5, 6, 7, 6, 7);
+        for (; t + 2 <= n; t += 2) {
+            const __m128 x0 = _mm_loadu_ps(a0 + 2 * t), x1 = _mm_loadu_ps(a1 + 2 * t);
+            const __m128 x2 = _mm_loadu_ps(a2 + 2 * t), x3 = _mm_loadu_ps(a3 + 2 * t);
+            const __m128 y0 = _mm_loadu_ps(b0 - 2 * t - 2), y1 = _mm_loadu_ps(b1 - 2 * t - 2);
+            const __m128 y2 = _mm_loadu_ps(b2 - 2 * t - 2), y3 = _mm_loadu_ps(b3 - 2 * t - 2);
+            const __m512d wl = _mm512_loadu_pd(left + 4 * t), wr = _mm512_loadu_pd(right + 4 * t);
+            const __m512d sl0 = _mm512_cvtps_pd(_mm256_set_m128(_mm_unpacklo_ps(x2, x3), _mm_unpacklo_ps(x0, x1)));
+            const __m512d sr0 = _mm512_cvtps_pd(_mm256_set_m128(_mm_unpackhi_ps(y2, y3), _mm_unpackhi_ps(y0, y1)));
+            lw = _mm512_add_pd(lw, _mm512_mul_pd(_mm512_permutexvar_pd(tap0, wl), sl0));
+            rw = _mm512_add_pd(rw, _mm512_mul_pd(_mm512_permutexvar_pd(tap0, wr), sr0));
+            const __m512d sl1 = _mm512_cvtps_pd(_mm256_set_m128(_mm_unpackhi_ps(x2, x3), _mm_unpackhi_ps(x0, x1)));
+            const __m512d sr1 = _mm512_cvtps_pd(_mm256_set_m128(_mm_unpacklo_ps(y2, y3), _mm_unpacklo_ps(y0, y1)));
+            lw = _mm512_add_pd(lw, _mm512_mul_pd(_mm512_permutexvar_pd(tap1, wl), sl1));
+            rw = _mm512_add_pd(rw, _mm512_mul_pd(_mm512_permutexvar_pd(tap1, wr), sr1));
+        }
+        l01 = _mm512_castpd512_pd256(lw);
+        l23 = _mm512_extractf64x4_pd(lw, 1);
+        r01 = _mm512_castpd512_pd256(rw);
+        r23 = _mm512_extractf64x4_pd(rw, 1);
+    }
+#else
     for (; t + 2 <= n; t += 2) {
         const __m128 x0 = _mm_loadu_ps(a0 + 2 * t), x1 = _mm_loadu_ps(a1 + 2 * t);
         const __m128 x2 = _mm_loadu_ps(a2 + 2 * t), x3 = _mm_loadu_ps(a3 + 2 * t);
@@ -554,6 +582,7 @@ inline void fast_stereo_quad_sums(const SINC_FRAME *f, const float *const *a, co
                             _mm256_mul_pd(_mm256_broadcast_pd(reinterpret_cast<const __m128d *>(right + 4 * t + 6)),
                                           _mm256_cvtps_pd(_mm_unpacklo_ps(y2, y3))));
     }
+#endif
     for (; t < n; ++t) {
         const __m256d wl01 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t));
         const __m256d wl23 = _mm256_broadcast_pd(reinterpret_cast<const __m128d *>(left + 4 * t + 2));
@@ -1134,6 +1163,19 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
             }
     }
     for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
+}
+
+// The batch routine for a channel count: a fixed-count one for 1, 2, 4, 6
+// and 8 channels, the general one for the rest.
+inline sinc_kernel_fn fast_batch_for(int channels) {
+    switch (channels) {
+    case 1: return fast_batch<1>;
+    case 2: return fast_batch<2>;
+    case 4: return fast_batch<4>;
+    case 6: return fast_batch<6>;
+    case 8: return fast_batch<8>;
+    default: return fast_batch<0>;
+    }
 }
 
 }  // namespace

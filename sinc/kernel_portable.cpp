@@ -6,12 +6,5 @@
 #include "sinc/kernel_fast_impl.h"
 
 sinc_kernel_fn sinc_fast_kernel_portable(int channels) {
-    switch (channels) {
-    case 1: return fast_batch<1>;
-    case 2: return fast_batch<2>;
-    case 4: return fast_batch<4>;
-    case 6: return fast_batch<6>;
-    case 8: return fast_batch<8>;
-    default: return fast_batch<0>;
-    }
+    return fast_batch_for(channels);
 }

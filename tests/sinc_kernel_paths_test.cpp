@@ -164,47 +164,53 @@ TEST(SincKernelPaths, BatchesMatchThePlainKernel) {
 }
 
 // Stereo below ratio 1, where four consecutive frames lie several input
-// frames apart, at a constant ratio: the AVX2 path sums them four at a time,
-// from quad rows where the table has them (so quad rows of the current
-// layout are keyed afterwards), from the rows otherwise, and gives the plain
-// kernel's bits, for batches cut anywhere.
+// frames apart, at a constant ratio: the AVX2 and AVX-512 paths sum them four
+// at a time, from quad rows where the table has them (so quad rows of the
+// current layout are keyed afterwards), from the rows otherwise, and give the
+// plain kernel's bits, for batches cut anywhere.
 TEST(SincKernelPaths, StereoFourFramesBelowOneGiveThePlainBits) {
     if (sinc_kernel_for(SINC_KERNEL_AVX2, 2) == nullptr)
         GTEST_SKIP() << "no AVX2 path on this machine";
     const double kRatios[] = {44100.0 / 96000.0, 44100.0 / 48000.0, 0.3, 0.75};
     std::mt19937 rng(96000);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
-    for (const Table &tab : kTables) {
-        for (double ratio : kRatios) {
-            SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
-            ASSERT_NE(cache, nullptr);
-            const int C = 2;
-            const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / ratio) + 2;
-            const int count = 300;
-            std::vector<float> buffer(static_cast<size_t>(reach + count / ratio + 2 * reach + 8) * C);
-            for (float &v : buffer)
-                v = sample(rng);
-            const std::vector<SINC_FRAME> fr = driver_frames(buffer.data(), tab, ratio, ratio, count, reach, 0.37, C);
-            std::vector<float> want(static_cast<size_t>(count) * C), got(want.size(), 7.0f);
-            std::vector<double> wl(C), wr(C), gl(C, 7.0), gr(C, 7.0);
-            sinc_kernel_for(SINC_KERNEL_PLAIN, C)(fr.data(), count, C, wl.data(), wr.data(), want.data(), nullptr);
-            for (int i = 0; i < count;) {
-                const int n = std::min(count - i, 1 + static_cast<int>(rng() % SINC_KERNEL_BATCH));
-                sinc_kernel_for(SINC_KERNEL_AVX2, C)(fr.data() + i, n, C, gl.data(), gr.data(),
-                                                     got.data() + static_cast<size_t>(i) * C, cache);
-                i += n;
+    for (int path : {SINC_KERNEL_AVX2, SINC_KERNEL_AVX512}) {
+        if (sinc_kernel_for(path, 2) == nullptr)
+            continue;
+        for (const Table &tab : kTables) {
+            for (double ratio : kRatios) {
+                SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+                ASSERT_NE(cache, nullptr);
+                const int C = 2;
+                const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / ratio) + 2;
+                const int count = 300;
+                std::vector<float> buffer(static_cast<size_t>(reach + count / ratio + 2 * reach + 8) * C);
+                for (float &v : buffer)
+                    v = sample(rng);
+                const std::vector<SINC_FRAME> fr =
+                    driver_frames(buffer.data(), tab, ratio, ratio, count, reach, 0.37, C);
+                std::vector<float> want(static_cast<size_t>(count) * C), got(want.size(), 7.0f);
+                std::vector<double> wl(C), wr(C), gl(C, 7.0), gr(C, 7.0);
+                sinc_kernel_for(SINC_KERNEL_PLAIN, C)(fr.data(), count, C, wl.data(), wr.data(), want.data(), nullptr);
+                for (int i = 0; i < count;) {
+                    const int n = std::min(count - i, 1 + static_cast<int>(rng() % SINC_KERNEL_BATCH));
+                    sinc_kernel_for(path, C)(fr.data() + i, n, C, gl.data(), gr.data(),
+                                             got.data() + static_cast<size_t>(i) * C, cache);
+                    i += n;
+                }
+                const std::string where =
+                    std::string(sinc_kernel_path_name(path)) + " " + tab.name + " ratio " + std::to_string(ratio);
+                EXPECT_EQ(0, std::memcmp(want.data(), got.data(), sizeof(float) * want.size())) << where;
+                EXPECT_EQ(0, std::memcmp(wl.data(), gl.data(), sizeof(double) * C)) << where;
+                EXPECT_EQ(0, std::memcmp(wr.data(), gr.data(), sizeof(double) * C)) << where;
+                if (cache->quad_capacity > 0) {
+                    int keyed = 0;
+                    for (int q = 0; q < cache->quads; ++q)
+                        keyed += cache->quad_key[q].generation == cache->generation;
+                    EXPECT_GT(keyed, 0) << where;
+                }
+                sinc_weights_free(cache);
             }
-            const std::string where = std::string(tab.name) + " ratio " + std::to_string(ratio);
-            EXPECT_EQ(0, std::memcmp(want.data(), got.data(), sizeof(float) * want.size())) << where;
-            EXPECT_EQ(0, std::memcmp(wl.data(), gl.data(), sizeof(double) * C)) << where;
-            EXPECT_EQ(0, std::memcmp(wr.data(), gr.data(), sizeof(double) * C)) << where;
-            if (cache->quad_capacity > 0) {
-                int keyed = 0;
-                for (int q = 0; q < cache->quads; ++q)
-                    keyed += cache->quad_key[q].generation == cache->generation;
-                EXPECT_GT(keyed, 0) << where;
-            }
-            sinc_weights_free(cache);
         }
     }
 }
