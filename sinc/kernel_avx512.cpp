@@ -27,8 +27,9 @@
 #endif
 
 // GCC 12's 512-bit intrinsics start from a deliberately undefined vector,
-// which it then reports as maybe used uninitialised.
+// which it then reports as (maybe) used uninitialised.
 #if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
