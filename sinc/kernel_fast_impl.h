@@ -1,7 +1,8 @@
 // The fast sinc kernel, written once and compiled once per instruction set
-// (kernel_portable.cpp, kernel_avx2.cpp, kernel_avx512.cpp). It computes exactly what the plain
-// kernel of sinc_kernel.h computes, bit for bit, and gains its speed only
-// from doing the same operations in a better order and not repeating them:
+// (kernel_portable.cpp, kernel_avx2.cpp, kernel_avx512.cpp). It computes
+// exactly what the plain kernel of sinc_kernel.h computes, bit for bit, and
+// gains its speed only from doing the same operations in a better order and
+// not repeating them:
 //
 // - a frame's weights depend only on its table offset and stride; at a
 //   constant ratio the offsets cycle through a small set, so the weights of
