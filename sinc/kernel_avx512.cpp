@@ -1,9 +1,10 @@
 // The fast kernel built for AVX-512 (F, VL and DQ, on top of AVX2; FMA
 // only where the build or the compiler brings it, and nothing is fused
-// either way): the AVX2 kernel, whose stereo sums take four frames of two
-// channels in one 512-bit vector. The instruction set is enabled for this file only, after every
-// header, as in kernel_avx2.cpp. Called only on a CPU that has it
-// (kernel_dispatch.cpp).
+// either way): the AVX2 kernel with 512-bit vectors where they pay: mono
+// frames eight at once, one per lane; stereo four frames of two channels;
+// eight channels in one vector. The instruction set is enabled for this
+// file only, after every header, as in kernel_avx2.cpp. Called only on a
+// CPU that has it (kernel_dispatch.cpp).
 #include "sinc/kernel_dispatch.h"
 #include "sinc/kernel_weights.h"
 #include "sinc/sinc_kernel.h"

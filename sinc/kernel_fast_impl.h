@@ -13,7 +13,7 @@
 // - each channel's two sums are kept in registers instead of memory, and the
 //   left and the right walk advance together: two independent chains of
 //   additions instead of one; one and two channels take four frames at once,
-//   which makes eight;
+//   which makes eight (mono with AVX-512: eight frames, one per lane);
 // - channels are summed in vectors, one lane per channel, each lane being
 //   that channel's own sum, added in the same order as the plain kernel.
 //
@@ -267,8 +267,21 @@ struct FastAccPair {
 
 template <>
 struct FastAcc<6> : FastAccPair<6> {};
+#if defined(QUILVANE_FAST_AVX512)
+// Eight channels in one 512-bit vector.
+template <>
+struct FastAcc<8> {
+    __m512d a;  // always loaded before the first add
+    void add(double w, const float *s) {
+        a = _mm512_add_pd(a, _mm512_mul_pd(_mm512_set1_pd(w), _mm512_cvtps_pd(_mm256_loadu_ps(s))));
+    }
+    void load(const double *p) { a = _mm512_loadu_pd(p); }
+    void store(double *p) const { _mm512_storeu_pd(p, a); }
+};
+#else
 template <>
 struct FastAcc<8> : FastAccPair<8> {};
+#endif
 
 // Both walks of a frame for one block of B channels, over the taps whose
 // weights are given, carrying on from the sums in left and right. The left
@@ -931,18 +944,20 @@ inline void fast_mono_quad_sums(const F &fetch, const double *quad, const double
     _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
 }
 
-// Four frames of one or two channels whose quad row is filled, the case of
-// nearly every batch at a constant ratio: their walks are set up together,
-// one lane per frame, with the arithmetic of fast_left_walk and
-// fast_right_walk, and summed with the quad row: mono as the window routine
-// above sums it, stereo as fast_quad_stereo does (fast_stereo_hit), at any
-// ratio. No row is looked up. False (nothing written) when the frames
-// differ in stride from the cache's layout, the quad row is not there, a
-// walk drops taps at the start of the buffer, or (mono) the frames lie too
-// far apart for one window; the general routes then take the frames.
+// The walks of four frames of one or two channels whose quad row is filled,
+// the case of nearly every batch at a constant ratio, set up together, one
+// lane per frame, with the arithmetic of fast_left_walk and
+// fast_right_walk. No row is looked up.
+struct FastQuadWalks {
+    int qslot;
+    __m128i left_start, right_start;  // first samples, from the buffer's start
+    __m128i left_taps, right_taps;
+};
+
+// False when the frames differ in stride from the cache's layout, the quad
+// row is not there, or a walk drops taps at the start of the buffer.
 template <int N>
-inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                          double *right_acc, FastStride &st, FastMonoWindow *window) {
+inline bool fast_quad_walks(const SINC_FRAME *f, const SINC_WEIGHTS *cache, FastStride &st, FastQuadWalks &w) {
     static_assert(N == 1 || N == 2, "one or two channels");
     const int fs = cache->fixed_step;
     if (cache->quads <= 0 ||
@@ -967,7 +982,6 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const __m128i left_start = _mm_sub_epi32(pos, _mm_slli_epi32(left_strides, N - 1));
     if (_mm_movemask_ps(_mm_castsi128_ps(left_start)) != 0)
         return false;  // taps to drop
-    const __m128i left_taps = _mm_sub_epi32(_mm_add_epi32(left_strides, one), _mm_cmpeq_epi32(offset, step));
     // Right walks: strides = whole - 1 + (rest + offset >= fixed_step),
     // first = fixed_step - offset, tap_index = first + strides x fixed_step,
     // taps = tap_index > 0 ? strides + (first > 0) : 1.
@@ -975,32 +989,49 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
         _mm_sub_epi32(_mm_set1_epi32(st.whole - 1), _mm_cmpgt_epi32(offset, _mm_set1_epi32(fs - st.rest - 1)));
     const __m128i first = _mm_sub_epi32(step, offset);
     const __m128i right_index = _mm_add_epi32(first, _mm_mullo_epi32(right_strides, step));
-    const __m128i right_taps = _mm_blendv_epi8(one, _mm_sub_epi32(right_strides, _mm_cmpgt_epi32(first, zero)),
-                                               _mm_cmpgt_epi32(right_index, zero));
-    const __m128i right_start = _mm_add_epi32(pos, _mm_slli_epi32(_mm_add_epi32(right_strides, one), N - 1));
+    w.qslot = qslot;
+    w.left_start = left_start;
+    w.right_start = _mm_add_epi32(pos, _mm_slli_epi32(_mm_add_epi32(right_strides, one), N - 1));
+    w.left_taps = _mm_sub_epi32(_mm_add_epi32(left_strides, one), _mm_cmpeq_epi32(offset, step));
+    w.right_taps = _mm_blendv_epi8(one, _mm_sub_epi32(right_strides, _mm_cmpgt_epi32(first, zero)),
+                                   _mm_cmpgt_epi32(right_index, zero));
+    return true;
+}
+
+// Four frames of one or two channels whose quad row is filled, summed with
+// it: mono as the window routine above sums them, stereo as
+// fast_quad_stereo does (fast_stereo_hit), at any ratio. False (nothing
+// written) where fast_quad_walks is, or when mono frames lie too far apart
+// for one window; the general routes then take the frames.
+template <int N>
+inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                          double *right_acc, FastStride &st, FastMonoWindow *window) {
+    FastQuadWalks w;
+    if (!fast_quad_walks<N>(f, cache, st, w))
+        return false;
     // Stereo: 8-byte loads per frame, wherever the frames lie.
     if constexpr (N == 2)
-        return fast_stereo_hit(f, cache, qslot, left_start, right_start, left_taps, right_taps, out, left_acc,
-                               right_acc);
+        return fast_stereo_hit(f, cache, w.qslot, w.left_start, w.right_start, w.left_taps, w.right_taps, out,
+                               left_acc, right_acc);
     // The window: from the lowest left start to the highest right start.
-    const __m128i low = fast_all_min(left_start);
-    const __m128i high = fast_all_max(right_start);
-    const __m128i lo = _mm_sub_epi32(left_start, low);
-    const __m128i ro = _mm_sub_epi32(high, right_start);
+    const __m128i low = fast_all_min(w.left_start);
+    const __m128i high = fast_all_max(w.right_start);
+    const __m128i lo = _mm_sub_epi32(w.left_start, low);
+    const __m128i ro = _mm_sub_epi32(high, w.right_start);
     if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(7))) != 0)
         return false;
-    const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(left_taps, right_taps)));
-    const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(left_taps, right_taps)));
+    const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(w.left_taps, w.right_taps)));
+    const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(w.left_taps, w.right_taps)));
     const int span = _mm_cvtsi128_si32(high) - _mm_cvtsi128_si32(low);
     // Every window within what the walks read (see the window routines).
     if (2 * m > cache->row_len || span < m + 6)
         return false;
     const float *const lw0 = f[0].buffer + _mm_cvtsi128_si32(low);
     const float *const hw0 = f[0].buffer + _mm_cvtsi128_si32(high);
-    const double *const quad = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
+    const double *const quad = cache->quads_data + static_cast<std::int64_t>(w.qslot) * 4 * cache->row_len;
     const double *const qr = quad + 4 * m;
-    const __m256i lt = _mm256_cvtepi32_epi64(left_taps);
-    const __m256i rt = _mm256_cvtepi32_epi64(right_taps);
+    const __m256i lt = _mm256_cvtepi32_epi64(w.left_taps);
+    const __m256i rt = _mm256_cvtepi32_epi64(w.right_taps);
     const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
     // The window in double (converted once per call, instead of every
     // sample once per tap and frame) where its lanes can be fed from it
@@ -1030,6 +1061,111 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
     return true;
 }
+
+#if defined(QUILVANE_FAST_AVX512)
+// Four ints of each of two vectors side by side, a's first.
+inline __m256i fast_join(__m128i a, __m128i b) { return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1); }
+
+// Two quad rows' four weights, x's in the lower half.
+inline __m512d fast_octo_weights(const double *x, const double *y) {
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(x)), _mm256_loadu_pd(y), 1);
+}
+
+// The samples of a tap of eight mono frames, a lane per frame, as doubles:
+// lane i from left + t + li_i and from right - t + ri_i, picked from
+// windows of 16 floats (one load and one permutation each) or, for frames
+// further apart, of 32 (two loads).
+template <bool Wide>
+struct FastOctoSamples {
+    const float *left, *right;
+    __m512i li, ri;
+    static __m512d pick(const float *p, __m512i i) {
+        const __m512 v = Wide ? _mm512_permutex2var_ps(_mm512_loadu_ps(p), i, _mm512_loadu_ps(p + 16))
+                              : _mm512_permutexvar_ps(i, _mm512_loadu_ps(p));
+        return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+    }
+    __m512d at_left(int t) const { return pick(left + t, li); }
+    __m512d at_right(int t) const { return pick(right - t, ri); }
+};
+
+// Both walks of eight mono frames to the end, weights from the quads'
+// rows (left walks at qa and qb, right walks at ra and rb), n taps in every
+// walk and m in the longest, the walks' tap counts in lt and rt.
+template <class F>
+inline void fast_octo_sums(const F &fetch, const double *qa, const double *qb, const double *ra,
+                           const double *rb, int n, int m, __m512i lt, __m512i rt, const SINC_FRAME *f, float *out,
+                           double *left_acc, double *right_acc) {
+    __m512d l = _mm512_setzero_pd(), r = l;
+    int t = 0;
+#pragma GCC unroll 2
+    for (; t < n; ++t) {
+        l = _mm512_add_pd(l, _mm512_mul_pd(fast_octo_weights(qa + 4 * t, qb + 4 * t), fetch.at_left(t)));
+        r = _mm512_add_pd(r, _mm512_mul_pd(fast_octo_weights(ra + 4 * t, rb + 4 * t), fetch.at_right(t)));
+    }
+    for (; t < m; ++t) {
+        const __m512i tt = _mm512_set1_epi64(t);
+        l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l,
+                               _mm512_mul_pd(fast_octo_weights(qa + 4 * t, qb + 4 * t), fetch.at_left(t)));
+        r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r,
+                               _mm512_mul_pd(fast_octo_weights(ra + 4 * t, rb + 4 * t), fetch.at_right(t)));
+    }
+    const __m512d scale = _mm512_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale,
+                                         f[4].out_scale, f[5].out_scale, f[6].out_scale, f[7].out_scale);
+    _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mul_pd(scale, _mm512_add_pd(l, r))));
+    _mm_storeh_pd(left_acc, _mm512_extractf64x2_pd(l, 3));
+    _mm_storeh_pd(right_acc, _mm512_extractf64x2_pd(r, 3));
+}
+
+// Eight mono frames whose two quad rows are filled (fast_quad_walks), one
+// frame per lane of a 512-bit vector: lanes 0 to 3 the first four, 4 to 7
+// the others, each lane's sums its frame's, in its order (a lane past its
+// walk's last tap keeps its sum). Half the instructions per tap of two
+// quads. The sums of the last frame go to left_acc and right_acc. False
+// (nothing written) when a walk's lanes lie more than 31 samples apart or
+// the loads would leave what the walks read; the quads then go one by one.
+inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                           double *right_acc, FastStride &st) {
+    FastQuadWalks a, b;
+    if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))
+        return false;
+    const int ma = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.left_taps, a.right_taps)));
+    const int mb = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(b.left_taps, b.right_taps)));
+    const int n = _mm_cvtsi128_si32(fast_all_min(
+        _mm_min_epi32(_mm_min_epi32(a.left_taps, a.right_taps), _mm_min_epi32(b.left_taps, b.right_taps))));
+    const int m = ma > mb ? ma : mb;
+    const int low = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(a.left_start, b.left_start)));
+    const int high = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.right_start, b.right_start)));
+    const __m256i lo = _mm256_sub_epi32(fast_join(a.left_start, b.left_start), _mm256_set1_epi32(low));
+    const __m256i ro = _mm256_sub_epi32(_mm256_set1_epi32(high), fast_join(a.right_start, b.right_start));
+    const __m256i apart = _mm256_max_epi32(lo, ro);
+    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(apart, _mm256_set1_epi32(31))) != 0)
+        return false;
+    const bool wide = _mm256_movemask_epi8(_mm256_cmpgt_epi32(apart, _mm256_set1_epi32(15))) != 0;
+    const int window = wide ? 32 : 16;
+    // Each quad row holds its own m taps of the left walks, then of the
+    // right; the lanes read m taps of both, the reads past a walk's end
+    // within the quad's slot. The windows lie within what the walks read,
+    // [low, high].
+    const int row_len = cache->row_len;
+    if (2 * m > row_len || ma + m > row_len || mb + m > row_len || high - low < m + window - 2)
+        return false;
+    const double *const qa = cache->quads_data + static_cast<std::int64_t>(a.qslot) * 4 * row_len;
+    const double *const qb = cache->quads_data + static_cast<std::int64_t>(b.qslot) * 4 * row_len;
+    const __m512i lt = _mm512_cvtepi32_epi64(fast_join(a.left_taps, b.left_taps));
+    const __m512i rt = _mm512_cvtepi32_epi64(fast_join(a.right_taps, b.right_taps));
+    const float *const left = f[0].buffer + low;
+    const float *const right = f[0].buffer + high - (window - 1);
+    const __m512i li = _mm512_castsi256_si512(lo);
+    const __m512i ri = _mm512_castsi256_si512(_mm256_sub_epi32(_mm256_set1_epi32(window - 1), ro));
+    if (wide)
+        fast_octo_sums(FastOctoSamples<true>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt, rt,
+                       f, out, left_acc, right_acc);
+    else
+        fast_octo_sums(FastOctoSamples<false>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt,
+                       rt, f, out, left_acc, right_acc);
+    return true;
+}
+#endif
 #endif
 
 // Four frames at once (one or two channels): eight independent chains of
@@ -1155,6 +1291,13 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
         if (cache)
             for (; i + 4 <= n; i += 4) {
 #if defined(QUILVANE_FAST_AVX2)
+#if defined(QUILVANE_FAST_AVX512)
+                if constexpr (N == 1)
+                    if (i + 8 <= n && fast_mono_octo(f + i, cache, out + i, left_acc, right_acc, st)) {
+                        i += 4;
+                        continue;
+                    }
+#endif
                 if (fast_quad_hit<N>(f + i, cache, out + i * N, left_acc, right_acc, st, window))
                     continue;
 #endif

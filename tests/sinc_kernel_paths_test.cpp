@@ -163,55 +163,84 @@ TEST(SincKernelPaths, BatchesMatchThePlainKernel) {
     }
 }
 
+// Frames of C channels at a constant ratio, from a cache that lives across
+// passes (so that rows and quad rows are filled, then reused), through the
+// path in batches cut anywhere: the plain kernel's bits, pass after pass;
+// and, where quads is set and the cache has quad rows, quad rows of the
+// current layout are keyed afterwards.
+void check_constant_ratio(int path, const Table &tab, double ratio, int C, int count, int passes, bool quads,
+                          std::mt19937 &rng) {
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+    ASSERT_NE(cache, nullptr);
+    const double low = std::min(ratio, 1.0);
+    const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / low) + 2;
+    std::vector<float> buffer(static_cast<size_t>(reach + count / ratio + 2 * reach + 8) * C);
+    for (float &v : buffer)
+        v = sample(rng);
+    const std::vector<SINC_FRAME> fr = driver_frames(buffer.data(), tab, ratio, ratio, count, reach, 0.37, C);
+    std::vector<float> want(static_cast<size_t>(count) * C);
+    std::vector<double> wl(C), wr(C);
+    sinc_kernel_for(SINC_KERNEL_PLAIN, C)(fr.data(), count, C, wl.data(), wr.data(), want.data(), nullptr);
+    const std::string where = std::string(sinc_kernel_path_name(path)) + " " + tab.name + " C=" +
+                              std::to_string(C) + " ratio " + std::to_string(ratio);
+    for (int pass = 0; pass < passes; ++pass) {
+        std::vector<float> got(want.size(), 7.0f);
+        std::vector<double> gl(C, 7.0), gr(C, 7.0);
+        for (int i = 0; i < count;) {
+            const int n = std::min(count - i, 1 + static_cast<int>(rng() % SINC_KERNEL_BATCH));
+            sinc_kernel_for(path, C)(fr.data() + i, n, C, gl.data(), gr.data(),
+                                     got.data() + static_cast<size_t>(i) * C, cache);
+            i += n;
+        }
+        EXPECT_EQ(0, std::memcmp(want.data(), got.data(), sizeof(float) * want.size())) << where << " pass " << pass;
+        EXPECT_EQ(0, std::memcmp(wl.data(), gl.data(), sizeof(double) * C)) << where << " pass " << pass;
+        EXPECT_EQ(0, std::memcmp(wr.data(), gr.data(), sizeof(double) * C)) << where << " pass " << pass;
+    }
+    if (quads && cache->quad_capacity > 0) {
+        int keyed = 0;
+        for (int q = 0; q < cache->quads; ++q)
+            keyed += cache->quad_key[q].generation == cache->generation;
+        EXPECT_GT(keyed, 0) << where;
+    }
+    sinc_weights_free(cache);
+}
+
 // Stereo below ratio 1, where four consecutive frames lie several input
 // frames apart, at a constant ratio: the AVX2 and AVX-512 paths sum them four
-// at a time, from quad rows where the table has them (so quad rows of the
-// current layout are keyed afterwards), from the rows otherwise, and give the
-// plain kernel's bits, for batches cut anywhere.
+// at a time, from quad rows where the table has them, from the rows
+// otherwise, and give the plain kernel's bits, for batches cut anywhere.
 TEST(SincKernelPaths, StereoFourFramesBelowOneGiveThePlainBits) {
     if (sinc_kernel_for(SINC_KERNEL_AVX2, 2) == nullptr)
         GTEST_SKIP() << "no AVX2 path on this machine";
     const double kRatios[] = {44100.0 / 96000.0, 44100.0 / 48000.0, 0.3, 0.75};
     std::mt19937 rng(96000);
-    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     for (int path : {SINC_KERNEL_AVX2, SINC_KERNEL_AVX512}) {
         if (sinc_kernel_for(path, 2) == nullptr)
             continue;
-        for (const Table &tab : kTables) {
-            for (double ratio : kRatios) {
-                SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
-                ASSERT_NE(cache, nullptr);
-                const int C = 2;
-                const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / ratio) + 2;
-                const int count = 300;
-                std::vector<float> buffer(static_cast<size_t>(reach + count / ratio + 2 * reach + 8) * C);
-                for (float &v : buffer)
-                    v = sample(rng);
-                const std::vector<SINC_FRAME> fr =
-                    driver_frames(buffer.data(), tab, ratio, ratio, count, reach, 0.37, C);
-                std::vector<float> want(static_cast<size_t>(count) * C), got(want.size(), 7.0f);
-                std::vector<double> wl(C), wr(C), gl(C, 7.0), gr(C, 7.0);
-                sinc_kernel_for(SINC_KERNEL_PLAIN, C)(fr.data(), count, C, wl.data(), wr.data(), want.data(), nullptr);
-                for (int i = 0; i < count;) {
-                    const int n = std::min(count - i, 1 + static_cast<int>(rng() % SINC_KERNEL_BATCH));
-                    sinc_kernel_for(path, C)(fr.data() + i, n, C, gl.data(), gr.data(),
-                                             got.data() + static_cast<size_t>(i) * C, cache);
-                    i += n;
-                }
-                const std::string where =
-                    std::string(sinc_kernel_path_name(path)) + " " + tab.name + " ratio " + std::to_string(ratio);
-                EXPECT_EQ(0, std::memcmp(want.data(), got.data(), sizeof(float) * want.size())) << where;
-                EXPECT_EQ(0, std::memcmp(wl.data(), gl.data(), sizeof(double) * C)) << where;
-                EXPECT_EQ(0, std::memcmp(wr.data(), gr.data(), sizeof(double) * C)) << where;
-                if (cache->quad_capacity > 0) {
-                    int keyed = 0;
-                    for (int q = 0; q < cache->quads; ++q)
-                        keyed += cache->quad_key[q].generation == cache->generation;
-                    EXPECT_GT(keyed, 0) << where;
-                }
-                sinc_weights_free(cache);
-            }
-        }
+        for (const Table &tab : kTables)
+            for (double ratio : kRatios)
+                check_constant_ratio(path, tab, ratio, 2, 300, 1, true, rng);
+    }
+}
+
+// Mono at constant ratios whose frames reuse quad rows: the AVX-512 path
+// sums eight frames at once where their samples of a tap lie within 16
+// input frames, or within 32, and four at a time where a batch has fewer
+// left; ratios of 1 and 2, where frames fall on whole input frames, among
+// them. At 0.3 four frames lie too far apart to share quad rows at all.
+TEST(SincKernelPaths, MonoFramesFromQuadRowsGiveThePlainBits) {
+    if (sinc_kernel_for(SINC_KERNEL_AVX2, 1) == nullptr)
+        GTEST_SKIP() << "no AVX2 path on this machine";
+    const double kRatios[] = {48000.0 / 44100.0, 44100.0 / 48000.0, 44100.0 / 96000.0, 96000.0 / 44100.0,
+                              1.0, 2.0, 0.3};
+    std::mt19937 rng(44100);
+    for (int path : {SINC_KERNEL_AVX2, SINC_KERNEL_AVX512}) {
+        if (sinc_kernel_for(path, 1) == nullptr)
+            continue;
+        for (const Table &tab : kTables)
+            for (double ratio : kRatios)
+                check_constant_ratio(path, tab, ratio, 1, 700, 2, ratio > 0.4, rng);
     }
 }
 
