@@ -808,6 +808,60 @@ inline __m128i fast_all_max(__m128i v) {
     return _mm_max_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
 }
 
+#if defined(QUILVANE_FAST_AVX512)
+// Eight floats picked by the lanes of i from the 16 at p (32 when Wide), as
+// doubles.
+template <bool Wide>
+inline __m512d fast_window_samples(const float *p, __m512i i) {
+    const __m512 v = Wide ? _mm512_permutex2var_ps(_mm512_loadu_ps(p), i, _mm512_loadu_ps(p + 16))
+                          : _mm512_permutexvar_ps(i, _mm512_loadu_ps(p));
+    return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+}
+
+// Four stereo frames, a lane per frame and channel in one 512-bit vector
+// per walk (frame 0's two channels first), from windows of the buffer: a
+// walk's eight samples of a tap lie within 16 floats (32 when Wide), which
+// one load (two) and one permutation fetch; each tap's four weights of the
+// quad row are doubled, one per channel, by one more. left and right: the
+// windows' first floats at tap 0 (left windows rise by a frame a tap, right
+// ones fall), li and ri: each lane's float in them. Same products and sums
+// per lane as fast_stereo_quad_sums.
+template <bool Wide>
+inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, const float *right, __m512i li,
+                                    __m512i ri, __m128i left_taps, __m128i right_taps, int n, int m,
+                                    const double *lq, const double *rq, float *out, double *left_acc,
+                                    double *right_acc) {
+    const __m512i twice = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
+    __m512d l = _mm512_setzero_pd(), r = l;
+    int t = 0;
+    for (; t < n; ++t) {
+        const __m512d wl = _mm512_permutexvar_pd(twice, _mm512_castpd256_pd512(_mm256_loadu_pd(lq + 4 * t)));
+        const __m512d wr = _mm512_permutexvar_pd(twice, _mm512_castpd256_pd512(_mm256_loadu_pd(rq + 4 * t)));
+        l = _mm512_add_pd(l, _mm512_mul_pd(wl, fast_window_samples<Wide>(left + 2 * t, li)));
+        r = _mm512_add_pd(r, _mm512_mul_pd(wr, fast_window_samples<Wide>(right - 2 * t, ri)));
+    }
+    if (t < m) {
+        const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        const __m512i lt = _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(left_taps), pairs));
+        const __m512i rt = _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(right_taps), pairs));
+        for (; t < m; ++t) {
+            const __m512i tt = _mm512_set1_epi64(t);
+            const __m512d wl = _mm512_permutexvar_pd(twice, _mm512_castpd256_pd512(_mm256_loadu_pd(lq + 4 * t)));
+            const __m512d wr = _mm512_permutexvar_pd(twice, _mm512_castpd256_pd512(_mm256_loadu_pd(rq + 4 * t)));
+            l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l,
+                                   _mm512_mul_pd(wl, fast_window_samples<Wide>(left + 2 * t, li)));
+            r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r,
+                                   _mm512_mul_pd(wr, fast_window_samples<Wide>(right - 2 * t, ri)));
+        }
+    }
+    const __m512d scale = _mm512_setr_pd(f[0].out_scale, f[0].out_scale, f[1].out_scale, f[1].out_scale,
+                                         f[2].out_scale, f[2].out_scale, f[3].out_scale, f[3].out_scale);
+    _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mul_pd(scale, _mm512_add_pd(l, r))));
+    _mm_storeu_pd(left_acc, _mm512_extractf64x2_pd(l, 3));
+    _mm_storeu_pd(right_acc, _mm512_extractf64x2_pd(r, 3));
+}
+#endif
+
 // Four stereo frames whose quad row is filled, their walks set up in
 // fast_quad_hit (first samples and tap counts, a lane per frame), summed as
 // fast_quad_stereo sums them: 8-byte loads wherever the frames lie. False
@@ -825,13 +879,45 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     // lane's reads lie within [low, high + 1].
     if (2 * m > cache->row_len || lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low)
         return false;
+    const double *const quad = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
+#if defined(QUILVANE_FAST_AVX512)
+    // Frames within 7 input frames of each other (15 when Wide) in each
+    // walk: from windows, when they lie within what the walks read,
+    // [low, high + 1].
+    {
+        const __m128i lo = _mm_sub_epi32(left_start, _mm_set1_epi32(low));
+        const __m128i ro = _mm_sub_epi32(_mm_set1_epi32(high), right_start);
+        const __m128i apart = _mm_max_epi32(lo, ro);
+        const bool narrow = _mm_movemask_epi8(_mm_cmpgt_epi32(apart, _mm_set1_epi32(14))) == 0;
+        const bool near = _mm_movemask_epi8(_mm_cmpgt_epi32(apart, _mm_set1_epi32(30))) == 0;
+        const int window = narrow ? 16 : 32;
+        if (near && high - low >= 2 * m + window - 4) {
+            // Lane 2i + c: frame i's channel c, at offset lo_i + c in the
+            // left window; at window - 2 - ro_i + c in the right one.
+            const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+            const __m256i channel = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+            const __m256i li = _mm256_add_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(lo), pairs), channel);
+            const __m256i ri = _mm256_add_epi32(
+                _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(window - 2), ro)), pairs),
+                channel);
+            const float *const left = f[0].buffer + low;
+            const float *const right = f[0].buffer + high - (window - 2);
+            if (narrow)
+                fast_stereo_window_sums<false>(f, left, right, _mm512_castsi256_si512(li), _mm512_castsi256_si512(ri),
+                                               left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
+            else
+                fast_stereo_window_sums<true>(f, left, right, _mm512_castsi256_si512(li), _mm512_castsi256_si512(ri),
+                                              left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
+            return true;
+        }
+    }
+#endif
     alignas(16) int ls[4], rs[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ls), left_start);
     _mm_store_si128(reinterpret_cast<__m128i *>(rs), right_start);
     const float *const buffer = f[0].buffer;
     const float *const a[4] = {buffer + ls[0], buffer + ls[1], buffer + ls[2], buffer + ls[3]};
     const float *const b[4] = {buffer + rs[0], buffer + rs[1], buffer + rs[2], buffer + rs[3]};
-    const double *const quad = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
     fast_stereo_quad_sums(f, a, b, left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
     return true;
 }

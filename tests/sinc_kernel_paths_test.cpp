@@ -206,14 +206,15 @@ void check_constant_ratio(int path, const Table &tab, double ratio, int C, int c
     sinc_weights_free(cache);
 }
 
-// Stereo below ratio 1, where four consecutive frames lie several input
-// frames apart, at a constant ratio: the AVX2 and AVX-512 paths sum them four
-// at a time, from quad rows where the table has them, from the rows
-// otherwise, and give the plain kernel's bits, for batches cut anywhere.
-TEST(SincKernelPaths, StereoFourFramesBelowOneGiveThePlainBits) {
+// Stereo at constant ratios, below 1 where four consecutive frames lie
+// several input frames apart (up to 15 apart for the AVX-512 windows, more
+// at 0.3 and 0.2), and above: the AVX2 and AVX-512 paths sum them four at a
+// time, from quad rows where the table has them, from the rows otherwise,
+// and give the plain kernel's bits, for batches cut anywhere.
+TEST(SincKernelPaths, StereoFourFramesGiveThePlainBits) {
     if (sinc_kernel_for(SINC_KERNEL_AVX2, 2) == nullptr)
         GTEST_SKIP() << "no AVX2 path on this machine";
-    const double kRatios[] = {44100.0 / 96000.0, 44100.0 / 48000.0, 0.3, 0.75};
+    const double kRatios[] = {44100.0 / 96000.0, 44100.0 / 48000.0, 0.3, 0.2, 0.75, 48000.0 / 44100.0, 2.0};
     std::mt19937 rng(96000);
     for (int path : {SINC_KERNEL_AVX2, SINC_KERNEL_AVX512}) {
         if (sinc_kernel_for(path, 2) == nullptr)
