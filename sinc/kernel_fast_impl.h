@@ -834,6 +834,7 @@ inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, cons
     const __m512i twice = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
     __m512d l = _mm512_setzero_pd(), r = l;
     int t = 0;
+#pragma GCC unroll 2
     for (; t < n; ++t) {
         const __m512d wl = _mm512_permutexvar_pd(twice, _mm512_castpd256_pd512(_mm256_loadu_pd(lq + 4 * t)));
         const __m512d wr = _mm512_permutexvar_pd(twice, _mm512_castpd256_pd512(_mm256_loadu_pd(rq + 4 * t)));
