@@ -843,8 +843,10 @@ inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, cons
     }
     if (t < m) {
         const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-        const __m512i lt = _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(left_taps), pairs));
-        const __m512i rt = _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(right_taps), pairs));
+        const __m512i lt =
+            _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(left_taps), pairs));
+        const __m512i rt =
+            _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(right_taps), pairs));
         for (; t < m; ++t) {
             const __m512i tt = _mm512_set1_epi64(t);
             const __m512d wl = _mm512_permutexvar_pd(twice, _mm512_castpd256_pd512(_mm256_loadu_pd(lq + 4 * t)));
@@ -897,18 +899,19 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
             // left window; at window - 2 - ro_i + c in the right one.
             const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
             const __m256i channel = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
-            const __m256i li = _mm256_add_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(lo), pairs), channel);
-            const __m256i ri = _mm256_add_epi32(
-                _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(window - 2), ro)), pairs),
-                channel);
+            const __m256i rs = _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(window - 2), ro));
+            const __m512i li = _mm512_castsi256_si512(
+                _mm256_add_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(lo), pairs), channel));
+            const __m512i ri =
+                _mm512_castsi256_si512(_mm256_add_epi32(_mm256_permutevar8x32_epi32(rs, pairs), channel));
             const float *const left = f[0].buffer + low;
             const float *const right = f[0].buffer + high - (window - 2);
             if (narrow)
-                fast_stereo_window_sums<false>(f, left, right, _mm512_castsi256_si512(li), _mm512_castsi256_si512(ri),
-                                               left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
+                fast_stereo_window_sums<false>(f, left, right, li, ri, left_taps, right_taps, n, m, quad,
+                                               quad + 4 * m, out, left_acc, right_acc);
             else
-                fast_stereo_window_sums<true>(f, left, right, _mm512_castsi256_si512(li), _mm512_castsi256_si512(ri),
-                                              left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
+                fast_stereo_window_sums<true>(f, left, right, li, ri, left_taps, right_taps, n, m, quad,
+                                              quad + 4 * m, out, left_acc, right_acc);
             return true;
         }
     }
@@ -1161,18 +1164,13 @@ inline __m512d fast_octo_weights(const double *x, const double *y) {
 // The samples of a tap of eight mono frames, a lane per frame, as doubles:
 // lane i from left + t + li_i and from right - t + ri_i, picked from
 // windows of 16 floats (one load and one permutation each) or, for frames
-// further apart, of 32 (two loads).
+// further apart, of 32 (two loads) by fast_window_samples.
 template <bool Wide>
 struct FastOctoSamples {
     const float *left, *right;
     __m512i li, ri;
-    static __m512d pick(const float *p, __m512i i) {
-        const __m512 v = Wide ? _mm512_permutex2var_ps(_mm512_loadu_ps(p), i, _mm512_loadu_ps(p + 16))
-                              : _mm512_permutexvar_ps(i, _mm512_loadu_ps(p));
-        return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
-    }
-    __m512d at_left(int t) const { return pick(left + t, li); }
-    __m512d at_right(int t) const { return pick(right - t, ri); }
+    __m512d at_left(int t) const { return fast_window_samples<Wide>(left + t, li); }
+    __m512d at_right(int t) const { return fast_window_samples<Wide>(right - t, ri); }
 };
 
 // Both walks of eight mono frames to the end, weights from the quads'
