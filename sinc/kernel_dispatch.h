@@ -15,7 +15,7 @@ enum {
     SINC_KERNEL_PLAIN = 0,     // the straightforward loop, the reference
     SINC_KERNEL_PORTABLE = 1,  // fast kernel, baseline instruction set (SSE2 on x86-64)
     SINC_KERNEL_AVX2 = 2,      // fast kernel, AVX2 without FMA (x86-64)
-    SINC_KERNEL_AVX512 = 3,    // the AVX2 kernel with 512-bit stereo sums (x86-64)
+    SINC_KERNEL_AVX512 = 3,    // the AVX2 kernel with 512-bit sums: mono, stereo, 8 channels (x86-64)
     SINC_KERNEL_PATHS = 4
 };
 

@@ -20,8 +20,8 @@ std::int64_t capacity_for(int half_len, int step) {
 
 // Quad rows: four rows' worth for each row, so that every row has a quad
 // row. For best quality that is about 3.3 MB a converter, which buys half as
-// much speed again in mono and stereo. Only the AVX2 kernel reads them, so
-// other targets have none.
+// much speed again in mono and stereo. Only the AVX2 and AVX-512 kernels
+// read them, so other targets have none.
 std::int64_t quad_capacity_for(std::int64_t capacity) {
 #if defined(__x86_64__)
     return 4 * capacity;
