@@ -78,6 +78,14 @@ inline long frames_of(std::size_t samples, int channels, const char *what) {
 
 inline std::string_view text_or_empty(const char *text) { return text != nullptr ? text : std::string_view(); }
 
+// An empty span may hold a null pointer, and the library treats a null input
+// as "no input yet": a sinc converter would never drain. An empty input is
+// always handed over as this valid address instead.
+inline constexpr float no_input[1] = {0.0f};
+inline const float *input_pointer(std::span<const float> input) {
+    return input.empty() ? no_input : input.data();
+}
+
 }  // namespace detail
 
 inline std::string_view version() { return src_get_version(); }
@@ -141,7 +149,7 @@ public:
                    bool end_of_input = false) {
         SRC_STATE *state = live();
         SRC_DATA data{};
-        data.data_in = input.data();
+        data.data_in = detail::input_pointer(input);
         data.data_out = output.data();
         data.in_frames = detail::frames_of(input.size(), channels_, "the input");
         data.out_frames = detail::frames_of(output.size(), channels_, "the output");
@@ -186,7 +194,7 @@ private:
 inline result simple(converter_type type, int channels, std::span<const float> input,
                      std::span<float> output, double ratio) {
     SRC_DATA data{};
-    data.data_in = input.data();
+    data.data_in = detail::input_pointer(input);
     data.data_out = output.data();
     data.in_frames = detail::frames_of(input.size(), channels, "the input");
     data.out_frames = detail::frames_of(output.size(), channels, "the output");

@@ -219,6 +219,82 @@ TEST_P(CppLayerPush, SimpleEqualsSrcSimple) {
     EXPECT_TRUE(same_bits(got, expected));
 }
 
+// The whole stream through the C interface: all of the input in one call
+// with ample room, then what that call left unconsumed, then the drain with
+// an empty block at a valid address, until no more frames come.
+std::vector<float> c_whole_stream(converter_type type, const std::vector<float> &in, int channels, double ratio) {
+    SRC_STATE *s = src_new(static_cast<int>(type), channels, nullptr);
+    const long frames = static_cast<long>(in.size()) / channels;
+    std::vector<float> out, room(static_cast<std::size_t>((2 * frames * ratio + 64) * channels));
+    long used = 0;
+    for (int call = 0; call < 100; ++call) {
+        SRC_DATA d{in.data() + used * channels, room.data(), frames - used,
+                   static_cast<long>(room.size()) / channels, 0, 0, 1, ratio};
+        EXPECT_EQ(src_process(s, &d), 0);
+        used += d.in_frames_used;
+        out.insert(out.end(), room.begin(), room.begin() + d.out_frames_made * channels);
+        if (d.in_frames == 0 && d.out_frames_made == 0)
+            break;
+    }
+    src_delete(s);
+    return out;
+}
+
+// Draining as the layer advises (empty inputs with end_of_input until no more
+// frames come) must give the whole stream, however the input and the output
+// are cut: an empty span may carry a null pointer, which the library reads
+// as "no input yet", so a sinc converter would never have ended the stream.
+TEST_P(CppLayerPush, DrainWithEmptyInputsGivesTheWholeStream) {
+    struct Case {
+        int channels;
+        double ratio;
+        long in_block, out_block;
+    };
+    const Case cases[] = {
+        {1, 1.0, 4096, 4000}, {2, 48000.0 / 44100.0, 4096, 4000}, {1, 44100.0 / 96000.0, 1000, 333},
+        {2, 2.0, 777, 1}, {1, 0.5, 3, 64}, {2, 1.0, 4410, 4410},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.channels << " channels, ratio " << k.ratio << ", blocks "
+                                        << k.in_block << " / " << k.out_block);
+        const long frames = 44100 / 4;
+        const std::vector<float> in = test_signal(frames, k.channels);
+        const std::vector<float> expected = c_whole_stream(GetParam(), in, k.channels, k.ratio);
+
+        // src_simple converts the same stream in its one call. Only the linear
+        // converter can end it a frame early there: its end test, made in
+        // double, can round a position a hair before the last frame up to it,
+        // and leave that frame to a next call that src_simple never makes.
+        std::vector<float> simple_out(expected.size() + static_cast<std::size_t>(64 * k.channels));
+        SRC_DATA d{in.data(), simple_out.data(), frames, static_cast<long>(simple_out.size()) / k.channels,
+                   0, 0, 0, k.ratio};
+        ASSERT_EQ(src_simple(&d, static_cast<int>(GetParam()), k.channels), 0);
+        const long short_by = static_cast<long>(expected.size()) / k.channels - d.out_frames_made;
+        EXPECT_GE(short_by, 0);
+        EXPECT_LE(short_by, GetParam() == converter_type::linear ? 1 : 0) << "frames short in src_simple";
+        EXPECT_EQ(0, std::memcmp(simple_out.data(), expected.data(), sizeof(float) * d.out_frames_made * k.channels));
+
+        quilvane::converter conv(GetParam(), k.channels);
+        std::vector<float> got, room(static_cast<std::size_t>(k.out_block * k.channels));
+        std::span<const float> rest(in);
+        int calls = 0;
+        for (; calls < 200000; ++calls) {
+            const auto offered = rest.first(std::min(rest.size(), static_cast<std::size_t>(k.in_block * k.channels)));
+            const bool end = offered.size() == rest.size();
+            // Once the input is used up, the caller's own empty span: a null pointer.
+            const quilvane::result r =
+                offered.empty() ? conv.process({}, room, k.ratio, true) : conv.process(offered, room, k.ratio, end);
+            rest = rest.subspan(static_cast<std::size_t>(r.input_frames_used * k.channels));
+            got.insert(got.end(), r.output.begin(), r.output.end());
+            if (offered.empty() && r.output_frames_made == 0)
+                break;
+        }
+        EXPECT_LT(calls, 200000);
+        EXPECT_EQ(got.size() / static_cast<std::size_t>(k.channels), expected.size() / static_cast<std::size_t>(k.channels));
+        EXPECT_TRUE(same_bits(got, expected));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(AllConverters, CppLayerPush,
                          ::testing::Values(converter_type::sinc_best, converter_type::sinc_medium,
                                            converter_type::sinc_fastest, converter_type::zoh,
