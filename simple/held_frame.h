@@ -9,6 +9,8 @@
 //   Rule::frame<N>(out, at, weight, channels)
 //                                    an output frame from position 1 on;
 //                                    `at` is the frame at position floor(P) + 1
+//   Rule::kWritesEndPosition         whether a position of exactly in_frames
+//                                    is written in the same call
 //
 // N is the channel count when it is fixed at compile time, else kAnyChannels
 // (0), and then `channels` holds it.
@@ -99,7 +101,10 @@ SRC_STATE *create(int channels, int *error, std::uint32_t marker, const SRC_OPS 
     }
     state->priv = record;
     state->ops = ops;
-    clear<Record>(state);
+    // The reset condition: unprimed, a frame of zeros. The allocation is
+    // zero-filled already, and writing it again would touch every page of
+    // a wide frame (gigabytes at the widest counts) for nothing.
+    record->primed = 0;
     *error = SRC_E_OK;
     return state;
 }
@@ -246,10 +251,39 @@ void walk(Walk &w, double pos) {
 // With Plain, every channel count takes the general loop and the frame
 // counts come from std::lrint: the straightforward form, which the tests
 // hold the fast one to, bit for bit.
+// A converter that writes a position of exactly in_frames in the same call
+// (Rule::kWritesEndPosition) leaves that frame due when the output fills just
+// as the position reaches it: the block's last frame, which the record holds,
+// at position 0 of the next call (carry_pos exactly 0). A block with input
+// writes it there anyway; a block without input (the drain at the end of a
+// stream) writes it here, so that the output does not depend on how the
+// caller cut the input and the output.
+template <class Record>
+int write_due_frame(SRC_STATE *state, SRC_DATA *data) {
+    auto *record = static_cast<Record *>(state->priv);
+    if (record == nullptr || !record->primed || state->carry_pos != 0.0 || data->out_frames < 1)
+        return SRC_E_OK;
+    if (!is_valid_ratio(state->cur_ratio))
+        return SRC_E_STATE_CORRUPT;
+    const int channels = state->channels;
+    std::memcpy(data->data_out, record->last_frame, static_cast<std::size_t>(channels) * sizeof(float));
+    record->in_total = 0;
+    record->in_done = 0;
+    record->out_total = frames_that_fit(data->out_frames, channels) * channels;
+    record->out_done = channels;
+    // The first frame of a call is made at the ratio in force, ramp or not.
+    state->carry_pos = 0.0 + 1.0 / state->cur_ratio;
+    data->out_frames_made = 1;
+    return SRC_E_OK;
+}
+
 template <class Record, class Rule, bool Plain = false>
 int process(SRC_STATE *state, SRC_DATA *data) {
-    if (data->in_frames < 1)
+    if (data->in_frames < 1) {
+        if constexpr (Rule::kWritesEndPosition)
+            return write_due_frame<Record>(state, data);
         return SRC_E_OK;
+    }
     auto *record = static_cast<Record *>(state->priv);
     if (record == nullptr)
         return SRC_E_NO_PRIVATE;

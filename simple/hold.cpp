@@ -9,7 +9,8 @@ namespace {
 
 struct HoldRule {
     // A position of exactly in_frames is the block's last frame and is still
-    // written in this call.
+    // written in this call (or, when the output is full, in the next one).
+    static constexpr bool kWritesEndPosition = true;
     static bool past_end(double ahead, double in_total) { return ahead > in_total; }
 
     template <int N>

@@ -16,6 +16,7 @@ struct LinearRule {
     // The frame after the position must lie in the block, so a position of
     // exactly in_frames waits for the next call, where it is the held frame.
     static bool past_end(double ahead, double in_total) { return ahead >= in_total; }
+    static constexpr bool kWritesEndPosition = false;
 
     template <int N>
     static void early(float *out, const float *held, const float *first, double weight, int channels) {

@@ -236,6 +236,34 @@ TEST(HoldLinear, EmptyBlockChangesNothingEvenWhenTheHeldFrameIsDue) {
     }
 }
 
+// The hold writes a position of exactly the block's last frame in the same
+// call. When the output fills just before it, the frame is due in the next
+// call, and a call without input (the drain at the end) still writes it:
+// the stream does not depend on the room given per call.
+TEST(Hold, FrameDueAtTheEndIsWrittenByAnEmptyBlock) {
+    const Frames in = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const Frames expected = {1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    for (long room : {64L, 11L, 10L, 1L}) {
+        SCOPED_TRACE(room);
+        SRC_STATE *state = make(SRC_CONV_ZOH, 1);
+        Frames all;
+        long used = 0;
+        for (int call = 0; call < 100; ++call) {
+            const Result r = convert(state, Frames(in.begin() + used, in.end()), room, 1.0);
+            ASSERT_EQ(r.code, SRC_E_OK);
+            used += r.used;
+            all.insert(all.end(), r.out.begin(), r.out.end());
+            if (used == static_cast<long>(in.size()) && r.out.empty())
+                break;
+        }
+        EXPECT_EQ(all, expected);
+        // Written once: the position has moved past it.
+        EXPECT_EQ(state->carry_pos, 1.0);
+        EXPECT_TRUE(convert(state, {}, 4, 1.0).out.empty());
+        src_delete(state);
+    }
+}
+
 TEST(HoldLinear, NoOutputRoomStillMovesThePositionThroughTheBlock) {
     for (int converter : {SRC_CONV_ZOH, SRC_CONV_LINEAR}) {
         SRC_STATE *state = make(converter, 1);
@@ -487,15 +515,19 @@ Frames random_cuts(int converter, int channels, const Frames &in, double ratio, 
     Frames all;
     long used = 0;
     int calls = 0;
-    while (used < frames && calls++ < 100000) {
+    // Through the end: once the input is used up, empty blocks with room
+    // until no more frames come.
+    while (calls++ < 100000) {
         const long offered = std::min(size(rng), frames - used);
         const long room = zero(rng) == 0 ? 0 : size(rng);
         const Frames block(in.begin() + used * channels, in.begin() + (used + offered) * channels);
-        const Result r = convert(state, block, room, ratio);
+        const Result r = convert(state, block, offered > 0 ? room : std::max(room, 1L), ratio);
         EXPECT_EQ(r.code, SRC_E_OK);
         EXPECT_LE(r.used, offered);
         used += r.used;
         all.insert(all.end(), r.out.begin(), r.out.end());
+        if (offered == 0 && r.out.empty())
+            break;
     }
     src_delete(state);
     return all;
@@ -515,15 +547,7 @@ TEST(HoldLinear, AnyCutOfInputAndOutputGivesTheFramesOfOneCall) {
                         x = sample(rng);
                     const Frames whole = one_call(converter, channels, in, ratio);
                     const Frames cut = random_cuts(converter, channels, in, ratio, rng);
-                    // Cut streams stop once all input is used. The hold writes a
-                    // position of exactly the last frame in the same call; when the
-                    // output was full just before it, that frame would come only
-                    // with further input, so a cut stream may lack that one frame.
-                    const std::size_t missing = whole.size() - std::min(whole.size(), cut.size());
-                    EXPECT_LE(cut.size(), whole.size());
-                    EXPECT_LE(missing, converter == SRC_CONV_ZOH ? static_cast<std::size_t>(channels) : 0u);
-                    const std::size_t n = std::min(whole.size(), cut.size());
-                    EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + static_cast<long>(n), whole.begin()));
+                    EXPECT_EQ(cut, whole);
                 }
             }
         }
