@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/arith.h"
+#include "valid_ratio.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ TEST(Arith, ConstantStepGivesUnitFractionAndLrint) {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> log_ratio(std::log(1.0 / 256.0), std::log(256.0));
     for (int i = 0; i < 300; ++i)
-        increments.push_back(1.0 / std::exp(log_ratio(random)));
+        increments.push_back(1.0 / valid_ratio(std::exp(log_ratio(random))));
 
     std::uniform_real_distribution<double> fraction(0.0, 1.0);
     for (const double inc : increments) {

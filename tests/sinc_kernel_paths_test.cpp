@@ -17,6 +17,7 @@
 #include "sinc/kernel_weights.h"
 #include "sinc/sinc_kernel.h"
 #include "sinc/tables/coeff_table.h"
+#include "valid_ratio.h"
 #include "vector_replay.h"
 
 namespace {
@@ -112,12 +113,16 @@ TEST(SincKernelPaths, BatchesMatchThePlainKernel) {
                 caches.push_back(sinc_weights_new(tab.half_len, tab.step));
             const int runs = C >= 16 ? 8 : 40;
             for (int run = 0; run < runs; ++run) {
-                double r0 = run % 3 == 0 ? 1.0 + (rng() % 1000) / 100.0 : std::exp(-(rng() % 5546) / 1000.0);
-                double r1 = run % 2 ? r0 : run % 4 == 1 ? r0 * 0.9 : std::min(256.0, r0 * 1.3);
+                // Above 1, or from 1 down to about 1/256 (exp(-5.545)).
+                double r0 = run % 3 == 0 ? 1.0 + static_cast<double>(rng() % 1000) / 100.0
+                                         : std::exp(-static_cast<double>(rng() % 5546) / 1000.0);
+                double r1 = run % 2 ? r0 : run % 4 == 1 ? std::max(SRC_RATIO_MIN, r0 * 0.9) : std::min(256.0, r0 * 1.3);
                 if (run == 2)
                     r0 = r1 = 1.0 / 256.0;
                 if (run == 4)
                     r0 = r1 = 48000.0 / 44100.0;
+                r0 = valid_ratio(r0);
+                r1 = valid_ratio(r1);
                 const double low = std::min(r0, r1);
                 const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / std::min(low, 1.0)) + 2;
                 const int count = 1 + static_cast<int>(rng() % 48);

@@ -115,7 +115,8 @@ TEST(SincStream, RampsAcrossTheWholeRatioRange) {
             long used = 0, made = 0;
             bool ended = false;
             for (int call = 0; call < 20000 && !ended; ++call) {
-                const double ratio = rng.below(2) ? 1.0 / 256.0 + rng.below(100) / 4096.0 : 256.0 - rng.below(200);
+                const double ratio =
+                    valid_ratio(rng.below(2) ? 1.0 / 256.0 + rng.below(100) / 4096.0 : 256.0 - rng.below(200));
                 long offer = 1 + rng.below(300);
                 if (offer > frames - used)
                     offer = frames - used;

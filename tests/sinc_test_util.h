@@ -12,6 +12,7 @@
 #include "frame/internal.h"
 #include "quilvane.h"
 #include "sinc/sinc_state.h"
+#include "valid_ratio.h"
 
 namespace sinc_test {
 
@@ -78,10 +79,10 @@ inline Stream push_random(SRC_STATE *s, const std::vector<float> &in, long frame
     Lcg rng{seed};
     Stream r;
     std::vector<float> out(C * 4096);
-    double ratio = low + (high - low) * rng.below(1000) / 1000.0;
+    double ratio = valid_ratio(low + (high - low) * rng.below(1000) / 1000.0);
     for (int call = 0; call < 100000; ++call) {
         if (call % 3 == 0)
-            ratio = low + (high - low) * rng.below(1000) / 1000.0;
+            ratio = valid_ratio(low + (high - low) * rng.below(1000) / 1000.0);
         const long left = frames - r.used;
         long offer = 1 + rng.below(1500);
         if (offer > left)
