@@ -69,7 +69,11 @@ extern "C" long src_callback_read(SRC_STATE *state, double src_ratio, long frame
             if (count < 0)
                 count = 0;
             block.in_frames = count;
-            block.data_in = supplied;
+            // Frames "supplied" at the scratch location are a broken supply:
+            // it holds one float, not count frames. Treated as no pointer at
+            // all, they fail the pass like a null one, and nothing pending
+            // points at this call's stack.
+            block.data_in = count > 0 && supplied == &scratch ? nullptr : supplied;
             if (count == 0)
                 block.end_of_input = 1;  // stays set for the rest of this call
         }
@@ -109,5 +113,9 @@ extern "C" long src_callback_read(SRC_STATE *state, double src_ratio, long frame
 
     state->pending_frames = block.in_frames;
     state->pending_in = block.data_in;
+    // A read that ends without failure leaves no code behind, whichever
+    // converter ran: "0 frames, src_error 0" is then the end of the stream,
+    // not an earlier refused read.
+    state->last_error = SRC_E_OK;
     return total;
 }

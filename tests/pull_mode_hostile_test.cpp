@@ -272,22 +272,60 @@ TEST_P(HostileSupply, NegativeCountsNeverLoopWithoutEnd) {
     }
 }
 
-TEST_P(HostileSupply, CountWithNullPointerFailsUntilReset) {
+// Frames counted but no frames given: a null pointer, or the pointer left at
+// the one-float scratch location that the library presets (reading 16
+// frames there would leave it).
+TEST_P(HostileSupply, CountWithoutFramesFailsUntilReset) {
     const int id = GetParam();
-    Hostile h{16, true};
-    SRC_STATE *s = src_callback_new(Hostile::supply, id, 2, nullptr, &h);
-    ASSERT_NE(s, nullptr);
-    float out[2 * 32];
-    for (int read = 0; read < 3; ++read) {
+    for (bool null_pointer : {true, false}) {
+        SCOPED_TRACE(null_pointer ? "null pointer" : "pointer left at the scratch location");
+        Hostile h{16, null_pointer};
+        SRC_STATE *s = src_callback_new(Hostile::supply, id, 2, nullptr, &h);
+        ASSERT_NE(s, nullptr);
+        float out[2 * 32];
+        for (int read = 0; read < 3; ++read) {
+            EXPECT_EQ(src_callback_read(s, 1.0, 32, out), 0);
+            EXPECT_EQ(src_error(s), SRC_E_NULL_DATA_PTR);
+        }
+        EXPECT_EQ(h.calls, 1) << "the pending count is kept, so the function is not asked again";
+        // A reset drops the pending count: the next read asks for input again.
+        ASSERT_EQ(src_reset(s), SRC_E_OK);
         EXPECT_EQ(src_callback_read(s, 1.0, 32, out), 0);
         EXPECT_EQ(src_error(s), SRC_E_NULL_DATA_PTR);
+        EXPECT_EQ(h.calls, 2);
+        src_delete(s);
     }
-    EXPECT_EQ(h.calls, 1) << "the pending count is kept, so the function is not asked again";
-    // A reset drops the pending count: the next read asks for input again.
-    ASSERT_EQ(src_reset(s), SRC_E_OK);
-    EXPECT_EQ(src_callback_read(s, 1.0, 32, out), 0);
-    EXPECT_EQ(src_error(s), SRC_E_NULL_DATA_PTR);
-    EXPECT_EQ(h.calls, 2);
+}
+
+// A refused read records its code; a later read that ends without failure
+// (here at the end of the stream, 0 frames) leaves none, for every converter:
+// the host tells the end of a stream from a failure by src_error.
+TEST_P(HostileSupply, ReadEndingWithoutFailureClearsAnEarlierCode) {
+    const int id = GetParam();
+    std::vector<float> chunk(2 * 300, 0.25f);
+    struct Once {
+        float *data;
+        int calls = 0;
+        static long supply(void *opaque, float **out) {
+            auto *o = static_cast<Once *>(opaque);
+            if (o->calls++ > 0)
+                return 0;
+            *out = o->data;
+            return 300;
+        }
+    } once{chunk.data()};
+    SRC_STATE *s = src_callback_new(Once::supply, id, 2, nullptr, &once);
+    ASSERT_NE(s, nullptr);
+    float out[2 * 64];
+    EXPECT_EQ(src_callback_read(s, std::nan(""), 64, out), 0);
+    EXPECT_EQ(src_error(s), SRC_E_RATIO_RANGE);
+    long total = 0, got = 0;
+    int reads = 0;
+    while ((got = src_callback_read(s, 1.0, 64, out)) > 0 && ++reads < 100)
+        total += got;
+    EXPECT_GT(total, 290);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(src_error(s), SRC_E_OK) << "the stream ended normally";
     src_delete(s);
 }
 
