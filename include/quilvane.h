@@ -98,7 +98,9 @@ enum {
 };
 
 /* Creates a push-mode converter; null on failure. *error (when error is not
- * null) receives 0 or the code. */
+ * null) receives 0 or the code. Channel counts: 1 to 128 for the sinc
+ * converters; for the hold and the linear converter 1 to 1048575 where long
+ * has 32 bits, any positive int where it has 64 (SRC_E_CHANNELS beyond). */
 QUILVANE_API SRC_STATE *src_new(int converter_type, int channels, int *error);
 
 /* Copies a converter with all its stream state; null on failure, with the

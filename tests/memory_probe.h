@@ -26,6 +26,13 @@ void arm(int fail_at = -1);
 // Stops logging and failing; returns what was logged.
 Log disarm();
 
+// While bytes is above 0, every zero-filled allocation of at least that many
+// bytes is a fresh read-only mapping (zeros, as the allocator promises), so
+// that any write to it faults: code that must leave zero-filled memory alone
+// can be held to it. 0 turns it off; blocks handed out stay read-only until
+// they are freed.
+void read_only_zero_blocks(std::size_t bytes);
+
 }  // namespace memory_probe
 
 #endif

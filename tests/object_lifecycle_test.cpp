@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "frame/internal.h"
 #include "memory_probe.h"
 #include "quilvane.h"
+#include "simple/held_frame.h"
 #include "simple/hold.h"
 #include "simple/linear.h"
 #include "sinc/sinc_state.h"
@@ -105,6 +107,30 @@ TEST(Heap, ConstructorsAllocateZeroFilledObjectRecordAndBufferAndReleaseNewestFi
         const Log released = memory_probe::disarm();
         EXPECT_EQ(released.attempts, 0);
         EXPECT_EQ(released.frees, reversed(blocks_of(made.allocations)));
+    }
+}
+
+// The hold and the linear converter take any channel count up to their
+// limit, and the held frame of a wide one is large: creation must leave the
+// zero-filled frame as the allocator gave it (the reset condition already),
+// instead of writing every page of it again. Read-only zero blocks make a
+// write fault; the death test reports it.
+TEST(Heap, CreationLeavesAWideZeroFilledFrameUntouched) {
+    const long wide = std::min<long>(held_frame::kMostChannels, 1L << 24);
+    for (int id : {SRC_CONV_ZOH, SRC_CONV_LINEAR}) {
+        EXPECT_EXIT(
+            {
+                memory_probe::read_only_zero_blocks(1 << 20);
+                int error = -1;
+                SRC_STATE *state = src_new(id, static_cast<int>(wide), &error);
+                SRC_STATE *copy = state ? src_clone(state, &error) : nullptr;
+                const bool made = state != nullptr && copy != nullptr && src_get_channels(copy) == wide;
+                src_delete(copy);
+                src_delete(state);
+                std::exit(made ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << "converter " << id << ", " << wide << " channels";
     }
 }
 
