@@ -418,7 +418,12 @@ TEST_F(FrameWithProbe, SlotChoiceFollowsTheRatioDifference) {
     } cases[] = {
         {1.0, 1.0, true},
         {1.0, 1.0 + 1e-12, false},
-        {1.0, 1.0 + 1e-16, true},   // within 1e-15
+        // Four units of the last place above 1 (8.9e-16) lie within 1e-15,
+        // five (1.1e-15) do not; below 1 the units are half as large.
+        {1.0, 1.0 + 4 * 0x1p-52, true},
+        {1.0, 1.0 + 5 * 0x1p-52, false},
+        {1.0, 1.0 - 9 * 0x1p-53, true},
+        {1.0 - 9 * 0x1p-53, 1.0 + 0x1p-52, false},  // 1.2e-15 apart across 1
         {2.0, 0.5, false},
         {0.001, 2.0, true},          // unset (below the minimum): adopts the block's ratio
     };

@@ -216,6 +216,25 @@ TEST(Linear, EndTestRoundingLeavesAFrameThatTheNextCallUses) {
     src_delete(state);
 }
 
+// The hold and the linear converter ramp for any difference of ratio above
+// 1e-20, far below the sinc converters' 1e-10: a change of 1.5e-12 moves the
+// ratio in force to where the ramp leaves it, (n - 1) / n of the way.
+TEST(HoldLinear, TinyRatioChangesStillRamp) {
+    for (int converter : {SRC_CONV_ZOH, SRC_CONV_LINEAR}) {
+        SCOPED_TRACE(converter);
+        const double cur = 1.5, target = 1.5 * (1.0 + 1e-12);
+        ASSERT_NE(cur, target);
+        SRC_STATE *state = make(converter, 2);
+        ASSERT_EQ(src_set_ratio(state, cur), SRC_E_OK);
+        const Result r = convert(state, Frames(2 * 64, 0.5f), 8, target);
+        ASSERT_EQ(r.code, SRC_E_OK);
+        ASSERT_EQ(r.out.size(), 16u);
+        EXPECT_EQ(state->cur_ratio, ramp_ratio(cur, target, 14, 16));
+        EXPECT_NE(state->cur_ratio, cur);
+        src_delete(state);
+    }
+}
+
 // ---- what does not convert ----------------------------------------------------
 
 TEST(HoldLinear, EmptyBlockChangesNothingEvenWhenTheHeldFrameIsDue) {

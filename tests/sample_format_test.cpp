@@ -36,6 +36,9 @@ TEST(SampleFormat, FloatToShortClipsAndRoundsTiesToEven) {
     } cases[] = {
         {1.0f, 32767},           {2.0f, 32767},          {kInf, 32767},
         {0.99998f, 32767},       {-1.0f, -32768},        {-2.0f, -32768},
+        // x within half a unit of 32768, which rounding alone would make
+        // 32768 and wrap: only the clip keeps these at 32767.
+        {32767.5f / 32768, 32767}, {0.99999f, 32767},    {0x1.fffffep-1f, 32767},
         {-kInf, -32768},         {0.5f / 32768, 0},      {1.5f / 32768, 2},
         {2.5f / 32768, 2},       {32766.5f / 32768, 32766}, {-0.5f / 32768, 0},
         {-1.5f / 32768, -2},     {-32767.5f / 32768, -32768}, {0.5f, 16384},

@@ -234,12 +234,14 @@ TEST(SincKernelPaths, StereoFourFramesGiveThePlainBits) {
 // sums eight frames at once where their samples of a tap lie within 16
 // input frames, or within 32, and four at a time where a batch has fewer
 // left; ratios of 1 and 2, where frames fall on whole input frames, among
-// them. At 0.3 four frames lie too far apart to share quad rows at all.
+// them. At 0.3 four frames lie too far apart to share quad rows at all; at
+// 3/8 and 3/8.5 the walks of four frames start 7, 8 or 9 samples apart, on
+// both sides of what one window of eight floats can hold.
 TEST(SincKernelPaths, MonoFramesFromQuadRowsGiveThePlainBits) {
     if (sinc_kernel_for(SINC_KERNEL_AVX2, 1) == nullptr)
         GTEST_SKIP() << "no AVX2 path on this machine";
     const double kRatios[] = {48000.0 / 44100.0, 44100.0 / 48000.0, 44100.0 / 96000.0, 96000.0 / 44100.0,
-                              1.0, 2.0, 0.3};
+                              1.0, 2.0, 0.3, 3.0 / 8.0, 3.0 / 8.5};
     std::mt19937 rng(44100);
     for (int path : {SINC_KERNEL_AVX2, SINC_KERNEL_AVX512}) {
         if (sinc_kernel_for(path, 1) == nullptr)
@@ -360,6 +362,57 @@ TEST(SincKernelPaths, CloneMidStreamContinuesExactly) {
     EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * e.out_frames_made));
     src_delete(c);
     src_delete(s);
+}
+
+// A clone owns its cache of weight rows: the source laying its cache out
+// anew for another ratio, and then its release, leave the clone's stream as
+// it would have been without them. (A clone that kept the source's rows
+// would read rows of the other stride, then freed memory.)
+TEST(SincKernelPaths, CloneOwnsItsWeightRows) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    for (int C : {1, 2}) {
+        for (int path : fast_paths()) {
+            SCOPED_TRACE(testing::Message() << C << " channels, " << sinc_kernel_path_name(path));
+            std::vector<float> in(static_cast<std::size_t>(30000 * C));
+            for (float &v : in)
+                v = sample(rng);
+            auto make = [&] {
+                SRC_STATE *s = src_new(SRC_CONV_SINC_BEST, C, nullptr);
+                EXPECT_TRUE(sinc_select_kernel(s, path));
+                return s;
+            };
+            const double ratio = 48000.0 / 44100.0;
+            // Blocks of 5000 frames at 44.1 to 48 kHz, with room for all.
+            auto push = [&](SRC_STATE *s, long at, double r, std::vector<float> &out) {
+                out.assign(static_cast<std::size_t>(12000 * C), 0.0f);
+                SRC_DATA d{in.data() + at * C, out.data(), 5000, 12000, 0, 0, 0, r};
+                EXPECT_EQ(src_process(s, &d), 0);
+                out.resize(static_cast<std::size_t>(d.out_frames_made * C));
+                return d.in_frames_used;
+            };
+            SRC_STATE *reference = make();
+            SRC_STATE *source = make();
+            std::vector<float> want, got, other;
+            long at = push(reference, 0, ratio, want);
+            ASSERT_EQ(push(source, 0, ratio, got), at);
+            SRC_STATE *clone = src_clone(source, nullptr);
+            ASSERT_NE(clone, nullptr);
+            // The source moves on at another ratio: another stride, another layout.
+            push(source, at, 0.5, other);
+            src_delete(source);
+            for (int block = 0; block < 3; ++block) {
+                const long used = push(reference, at, ratio, want);
+                ASSERT_EQ(push(clone, at, ratio, got), used);
+                ASSERT_FALSE(want.empty());
+                ASSERT_EQ(want.size(), got.size());
+                EXPECT_EQ(0, std::memcmp(want.data(), got.data(), sizeof(float) * want.size())) << "block " << block;
+                at += used;
+            }
+            src_delete(clone);
+            src_delete(reference);
+        }
+    }
 }
 
 // The reference vectors of the sinc converters with each path forced give
