@@ -29,7 +29,7 @@ extern "C" {
 
 namespace {
 
-struct SpeexEngine : armcount::Engine {
+struct SpeexEngine : insn_count::Engine {
     SpeexResamplerState *st;
     int channels;
     SpeexEngine(SpeexResamplerState *s, int c) : st(s), channels(c) {}
@@ -51,7 +51,7 @@ struct SpeexEngine : armcount::Engine {
 
 // Resampler and VResampler share their streaming fields.
 template <class R>
-struct ZitaEngine : armcount::Engine {
+struct ZitaEngine : insn_count::Engine {
     R r;
     long convert(const float *in, long frames, float *out, long room) override {
         r.inp_count = static_cast<unsigned>(frames);
@@ -63,7 +63,7 @@ struct ZitaEngine : armcount::Engine {
     }
 };
 
-struct SwrEngine : armcount::Engine {
+struct SwrEngine : insn_count::Engine {
     SwrContext *swr = nullptr;
     ~SwrEngine() override { swr_free(&swr); }
     long convert(const float *in, long frames, float *out, long room) override {
@@ -73,7 +73,7 @@ struct SwrEngine : armcount::Engine {
     }
 };
 
-std::unique_ptr<armcount::Engine> make_swr(bool soxr, int precision, int ch, int in_rate, int out_rate) {
+std::unique_ptr<insn_count::Engine> make_swr(bool soxr, int precision, int ch, int in_rate, int out_rate) {
     auto e = std::make_unique<SwrEngine>();
     AVChannelLayout layout;
     av_channel_layout_default(&layout, ch);
@@ -88,7 +88,7 @@ std::unique_ptr<armcount::Engine> make_swr(bool soxr, int precision, int ch, int
     return e;
 }
 
-std::unique_ptr<armcount::Engine> make_engine(const std::string &kind, int param, int ch, int in_rate,
+std::unique_ptr<insn_count::Engine> make_engine(const std::string &kind, int param, int ch, int in_rate,
                                               int out_rate) {
     if (kind == "speexdsp") {
         int err = 0;
@@ -120,11 +120,11 @@ std::unique_ptr<armcount::Engine> make_engine(const std::string &kind, int param
 }  // namespace
 
 int main(int argc, char **argv) {
-    const armcount::Args a =
-        armcount::parse_args(argc, argv, "none, speexdsp:Q, zita:H, vzita:H, swr, soxr:P");
+    const insn_count::Args a =
+        insn_count::parse_args(argc, argv, "none, speexdsp:Q, zita:H, vzita:H, swr, soxr:P");
     const double ratio = static_cast<double>(a.out_rate) / a.in_rate;
     const std::string engine = a.engine;
-    if (engine == "none") return armcount::report(armcount::stream_blocks(nullptr, a.channels, a.blocks, ratio));
+    if (engine == "none") return insn_count::report(insn_count::stream_blocks(nullptr, a.channels, a.blocks, ratio));
     const size_t colon = engine.find(':');
     const std::string kind = engine.substr(0, colon);
     if (kind != "speexdsp" && kind != "zita" && kind != "vzita" && kind != "swr" && kind != "soxr") {
@@ -132,11 +132,11 @@ int main(int argc, char **argv) {
         return 2;
     }
     const int param = colon == std::string::npos ? 0 : std::atoi(engine.c_str() + colon + 1);
-    std::unique_ptr<armcount::Engine> e = make_engine(kind, param, a.channels, a.in_rate, a.out_rate);
+    std::unique_ptr<insn_count::Engine> e = make_engine(kind, param, a.channels, a.in_rate, a.out_rate);
     if (!e) {
         // Not an error of the bench: a peer that cannot take this ratio.
         std::printf("unsupported\n");
         return 3;
     }
-    return armcount::report(armcount::stream_blocks(e.get(), a.channels, a.blocks, ratio));
+    return insn_count::report(insn_count::stream_blocks(e.get(), a.channels, a.blocks, ratio));
 }

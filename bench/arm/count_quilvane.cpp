@@ -23,7 +23,7 @@
 
 namespace {
 
-struct QuilvaneEngine : armcount::Engine {
+struct QuilvaneEngine : insn_count::Engine {
     SRC_STATE *src;
     int channels;
     double ratio;
@@ -78,11 +78,11 @@ int main(int argc, char **argv) {
         std::printf("\n");
         return 0;
     }
-    const armcount::Args a = armcount::parse_args(
+    const insn_count::Args a = insn_count::parse_args(
         argc, argv, "none, best, medium, fastest, hold, linear; best:plain and so on for a kernel path");
     const double ratio = static_cast<double>(a.out_rate) / a.in_rate;
     const std::string engine = a.engine;
-    if (engine == "none") return armcount::report(armcount::stream_blocks(nullptr, a.channels, a.blocks, ratio));
+    if (engine == "none") return insn_count::report(insn_count::stream_blocks(nullptr, a.channels, a.blocks, ratio));
 
     const size_t colon = engine.find(':');
     const int conv = converter_id(engine.substr(0, colon));
@@ -102,5 +102,5 @@ int main(int argc, char **argv) {
         }
     }
     QuilvaneEngine e(s, a.channels, ratio);
-    return armcount::report(armcount::stream_blocks(&e, a.channels, a.blocks, ratio));
+    return insn_count::report(insn_count::stream_blocks(&e, a.channels, a.blocks, ratio));
 }

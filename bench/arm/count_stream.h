@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace armcount {
+namespace insn_count {
 
 inline constexpr long kBlockFrames = 4096;
 
@@ -92,6 +92,6 @@ inline int report(long made) {
     return 0;
 }
 
-}  // namespace armcount
+}  // namespace insn_count
 
 #endif

@@ -217,9 +217,9 @@ def main():
         missed = [(p, c, r) for p, c, r in cells if r is None or (r >= limit if strict else r > limit)]
         rel = "<" if strict else "≤"
         if not missed:
-            print("- %s %s %.1f: met (%d cells)" % (text, rel, limit, len(cells)))
+            print("- %s %s %.1f: met (%s)" % (text, rel, limit, "1 cell" if len(cells) == 1 else "%d cells" % len(cells)))
         else:
-            print("- %s %s %.1f: missed in %d of %d cells (%s)" % (
+            print("- %s %s %.1f: missed in %d of %d (%s)" % (
                 text, rel, limit, len(missed), len(cells),
                 ", ".join("%s %s %s" % (PAIR_NAMES[p], CHANNEL_NAMES[c], fmt_ratio(r)) for p, c, r in missed)))
 
