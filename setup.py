@@ -82,8 +82,12 @@ extension = Extension(
     sources=binding_sources() + library_sources(),
     include_dirs=[ROOT, os.path.join(ROOT, "include"), pybind11.get_include()],
     language="c++",
-    # The flags come after Python's own, so they are the ones in force.
-    extra_compile_args=["-std=c++20", "-O3", "-fvisibility=hidden", *exactness_flags()],
+    # The flags come after Python's own, so they are the ones in force:
+    # optimised as the library's Release build, without the debug
+    # information that would make the module ten times its size.
+    extra_compile_args=["-std=c++20", "-O3", "-g0", "-fvisibility=hidden", *exactness_flags()],
+    extra_link_args=["-g0"],
+    libraries=["m"],
 )
 
 setup(
