@@ -54,20 +54,32 @@ def exactness_flags():
     return flags
 
 
+# The library's files are compiled as CMakeLists.txt compiles them. Python's
+# own build flags, which come first, are meant for CPython's C code: they
+# stay on the bindings, and are undone here for the library (-fwrapv alone
+# costs the sinc kernels some 5 to 10 %).
+LIBRARY_FLAGS = ["-fno-wrapv", "-fno-stack-protector", "-fno-exceptions", "-fno-rtti",
+                 "-fvisibility-inlines-hidden"]
+
+
 class parallel_build_ext(build_ext):
-    """Compiles the extension's files in parallel: setuptools would compile
-    them one after another."""
+    """Compiles the extension's files in parallel (setuptools would compile
+    them one after another), the library's with the library's own flags."""
 
     def build_extension(self, ext):
         jobs = int(os.environ.get("QUILVANE_BUILD_JOBS", "0")) or os.cpu_count() or 1
         compiler = self.compiler
         serial_compile = compiler.compile
+        library = set(library_sources())
+
+        def compile_one(source, args, kwargs):
+            if source in library:
+                kwargs = dict(kwargs, extra_postargs=list(kwargs.get("extra_postargs") or []) + LIBRARY_FLAGS)
+            return serial_compile([source], *args, **kwargs)
 
         def compile_in_parallel(sources, *args, **kwargs):
-            if jobs <= 1 or len(sources) <= 1:
-                return serial_compile(sources, *args, **kwargs)
-            with ThreadPoolExecutor(max_workers=jobs) as pool:
-                parts = pool.map(lambda source: serial_compile([source], *args, **kwargs), sources)
+            with ThreadPoolExecutor(max_workers=max(jobs, 1)) as pool:
+                parts = pool.map(lambda source: compile_one(source, args, kwargs), sources)
                 return [obj for objects in parts for obj in objects]
 
         compiler.compile = compile_in_parallel

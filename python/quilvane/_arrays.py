@@ -31,6 +31,9 @@ class Layout(NamedTuple):
     fortran: bool
 
 
+_FLOAT32_FRAMES = Layout(np.dtype(np.float32), 2, 0, False)
+
+
 def as_array(x: Any, what: str) -> np.ndarray:
     try:
         array = np.asarray(x)
@@ -69,7 +72,10 @@ def to_frames(x: Any, axis: Any = 0, what: str = "x") -> Tuple[np.ndarray, Layou
     if not -array.ndim <= axis < array.ndim:
         raise Error(f"axis {axis} is out of range for a {array.ndim}-D {what}")
     axis %= array.ndim
-    frames = array.reshape(-1, 1) if array.ndim == 1 else np.moveaxis(array, axis, 0)
+    if array.ndim == 1:
+        frames = array.reshape(-1, 1)
+    else:
+        frames = array if axis == 0 else array.T
     fortran = array.ndim == 2 and array.flags.f_contiguous and not array.flags.c_contiguous
     layout = Layout(array.dtype, array.ndim, axis, fortran)
     to_float, _ = _SUPPORTED[array.dtype]
@@ -91,7 +97,7 @@ def from_frames(block: np.ndarray, layout: Layout) -> np.ndarray:
         samples = block
     if layout.ndim == 1:
         return samples.reshape(-1)
-    shaped = np.moveaxis(samples, 0, layout.axis)
+    shaped = samples if layout.axis == 0 else samples.T
     return np.asfortranarray(shaped) if layout.fortran else np.ascontiguousarray(shaped)
 
 
@@ -102,6 +108,8 @@ def stream_frames(x: Any, channels: int, what: str) -> Tuple[np.ndarray, Layout]
         raise Error(f"{what} is 1-D, but the stream has {channels} channels: give frames x {channels}")
     if array.ndim == 2 and array.shape[1] != channels:
         raise Error(f"{what} has {array.shape[1]} channels, but the stream has {channels}")
+    if array.dtype == np.float32 and array.ndim == 2 and array.flags.c_contiguous:
+        return array, _FLOAT32_FRAMES  # already the library's frames: nothing to do either way
     return to_frames(array, 0, what)
 
 
