@@ -66,6 +66,13 @@ class parallel_build_ext(build_ext):
     """Compiles the extension's files in parallel (setuptools would compile
     them one after another), the library's with the library's own flags."""
 
+    def finalize_options(self):
+        super().finalize_options()
+        # Every file, every time: setuptools would keep an object file newer
+        # than its source even when a header it includes (a kernel's body)
+        # or the flags have changed since.
+        self.force = True
+
     def build_extension(self, ext):
         jobs = int(os.environ.get("QUILVANE_BUILD_JOBS", "0")) or os.cpu_count() or 1
         compiler = self.compiler

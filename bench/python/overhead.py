@@ -128,7 +128,7 @@ def overhead_table(c: CTimer, rounds: int) -> None:
 
 
 def threads_speedup(threads: int) -> None:
-    signals = [noise(IN_RATE * 4, 2, seed) for seed in range(threads)]
+    signals = [noise(IN_RATE * 30, 2, seed) for seed in range(threads)]
 
     def convert(x: np.ndarray) -> None:
         quilvane.resample(x, IN_RATE, OUT_RATE, "best")
@@ -149,7 +149,7 @@ def threads_speedup(threads: int) -> None:
         runs.append((serial, time.perf_counter() - start))
     serial, parallel = (statistics.median(r) for r in zip(*runs))
     print()
-    print(f"{threads} threads, each resample() of its own 4 s stereo signal with best (medians of 5 runs): "
+    print(f"{threads} threads, each resample() of its own 30 s stereo signal with best (medians of 5 runs): "
           f"{serial:.3f} s one after another, {parallel:.3f} s at once, speed-up {serial / parallel:.2f}")
 
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -28,7 +29,34 @@ long block_frames(const float_block &block, int channels) {
     return static_cast<long>(block.shape(0));
 }
 
-output_buffer::~output_buffer() { std::free(data_); }
+output_buffer::~output_buffer() {
+    std::free(data_);
+    std::free(scratch_);
+}
+
+float *output_buffer::reserve(std::size_t frames) {
+    in_scratch_ = made_ > 0 && capacity_ - made_ < frames;
+    if (!in_scratch_)
+        return make_room(frames) ? end() : nullptr;
+    if (scratch_frames_ < frames) {
+        if (frames > std::numeric_limits<std::ptrdiff_t>::max() / sizeof(float) / channels_)
+            return nullptr;
+        std::free(scratch_);
+        scratch_ = static_cast<float *>(std::malloc(frames * channels_ * sizeof(float)));
+        scratch_frames_ = scratch_ != nullptr ? frames : 0;
+    }
+    return scratch_;
+}
+
+bool output_buffer::commit(std::size_t frames) {
+    if (in_scratch_ && frames > 0) {
+        if (!make_room(frames))
+            return false;
+        std::memcpy(end(), scratch_, frames * channels_ * sizeof(float));
+    }
+    made_ += frames;
+    return true;
+}
 
 bool output_buffer::make_room(std::size_t frames) {
     if (capacity_ - made_ >= frames)
@@ -74,13 +102,14 @@ chunk_result convert_chunk(SRC_STATE *state, const float *in, long frames, int c
                            bool end_of_input, long room, output_buffer &out) {
     long used_total = 0;
     for (;;) {
-        if (!out.make_room(static_cast<std::size_t>(room)))
+        float *into = out.reserve(static_cast<std::size_t>(room));
+        if (into == nullptr)
             return {chunk_status::no_memory, SRC_E_OK};
         SRC_DATA data{};
         const long left = frames - used_total;
         data.data_in = left > 0 ? in + static_cast<std::size_t>(used_total) * channels : no_input;
         data.in_frames = left;
-        data.data_out = out.end();
+        data.data_out = into;
         data.out_frames = room;
         data.end_of_input = end_of_input ? 1 : 0;
         data.ratio = ratio;
@@ -88,7 +117,8 @@ chunk_result convert_chunk(SRC_STATE *state, const float *in, long frames, int c
         if (code != SRC_E_OK)
             return {chunk_status::library_error, code};
         used_total += data.in_frames_used;
-        out.add(static_cast<std::size_t>(data.out_frames_made));
+        if (!out.commit(static_cast<std::size_t>(data.out_frames_made)))
+            return {chunk_status::no_memory, SRC_E_OK};
         if (used_total == frames) {
             if (end_of_input ? data.out_frames_made == 0 : data.out_frames_made < room)
                 return {};

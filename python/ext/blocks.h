@@ -32,12 +32,25 @@ public:
     bool make_room(std::size_t frames);
     float *end() { return data_ + made_ * channels_; }
     void add(std::size_t frames) { made_ += frames; }
+
+    // Where a call that may write up to `frames` frames writes them: after
+    // the frames made when they fit, else in a scratch block, so that the
+    // output grows by what the calls make rather than by the room each is
+    // offered (draining calls, offered full room, mostly make nothing).
+    // Null when the memory cannot be had.
+    float *reserve(std::size_t frames);
+    // Keeps the frames that the last reserved call made; false when the
+    // memory cannot be had.
+    bool commit(std::size_t frames);
     std::size_t made() const { return made_; }
     // The frames made, as a (frames, channels) array; needs the GIL.
     pybind11::array_t<float> release();
 
 private:
     float *data_ = nullptr;
+    float *scratch_ = nullptr;
+    std::size_t scratch_frames_ = 0;
+    bool in_scratch_ = false;
     std::size_t channels_;
     std::size_t capacity_ = 0;  // frames
     std::size_t made_ = 0;      // frames
