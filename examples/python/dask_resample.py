@@ -20,11 +20,14 @@ why the serial run and a cluster's run give the same bytes.
 import argparse
 import os
 import sys
-from typing import Dict, List, Optional, Union
+from typing import TYPE_CHECKING, Dict, List, Optional, Union
 
 import soundfile
 
 import quilvane
+
+if TYPE_CHECKING:
+    from distributed import Client
 
 # What soundfile reads each subtype as; anything else goes as float32.
 _READ_AS = {"PCM_16": "int16", "PCM_24": "int32", "PCM_32": "int32"}
@@ -66,7 +69,7 @@ def sound_files(folder: str) -> List[str]:
 
 
 def resample_folder(in_dir: str, out_dir: str, rate: int, converter: str = "best",
-                    client: Optional["distributed.Client"] = None) -> List[Converted]:  # noqa: F821
+                    client: Optional["Client"] = None) -> List[Converted]:
     """Converts every sound file of in_dir into out_dir: one task per file
     on the client's cluster, or one after another without a client."""
     os.makedirs(out_dir, exist_ok=True)

@@ -5,6 +5,7 @@ import operator
 from typing import Any, NamedTuple, Tuple
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _quilvane
 from ._errors import Error
@@ -25,7 +26,7 @@ _SUPPORTED_TEXT = "float32, float64, int16 and int32"
 class Layout(NamedTuple):
     """How the caller's array was laid out, to give the result the same."""
 
-    dtype: np.dtype
+    dtype: "np.dtype[Any]"
     ndim: int
     axis: int
     fortran: bool
@@ -34,13 +35,16 @@ class Layout(NamedTuple):
 _FLOAT32_FRAMES = Layout(np.dtype(np.float32), 2, 0, False)
 
 
-def as_array(x: Any, what: str) -> np.ndarray:
+def as_array(x: Any, what: str) -> npt.NDArray[Any]:
     try:
         array = np.asarray(x)
     except (TypeError, ValueError) as error:
         raise TypeError(f"{what} must be an array of samples: {error}") from None
     if array.dtype.kind not in "biufc":
         raise TypeError(f"{what} must be an array of numbers, not of dtype {array.dtype}")
+    if not array.dtype.isnative:
+        # Samples read from a big-endian file, say: the same values in this machine's order.
+        array = array.astype(array.dtype.newbyteorder("="))
     if array.dtype not in _SUPPORTED:
         raise Error(f"{what} has dtype {array.dtype}; quilvane converts {_SUPPORTED_TEXT}")
     return array
@@ -62,7 +66,7 @@ def number(value: Any, what: str) -> float:
     return float(value)
 
 
-def to_frames(x: Any, axis: Any = 0, what: str = "x") -> Tuple[np.ndarray, Layout]:
+def to_frames(x: Any, axis: Any = 0, what: str = "x") -> Tuple[npt.NDArray[Any], Layout]:
     """The samples as a C-ordered float32 array of frames x channels, and the
     layout to give back."""
     array = as_array(x, what)
@@ -86,7 +90,7 @@ def to_frames(x: Any, axis: Any = 0, what: str = "x") -> Tuple[np.ndarray, Layou
     return block, layout
 
 
-def from_frames(block: np.ndarray, layout: Layout) -> np.ndarray:
+def from_frames(block: npt.NDArray[Any], layout: Layout) -> npt.NDArray[Any]:
     """Frames x channels float32 back into the caller's dtype and layout."""
     _, from_float = _SUPPORTED[layout.dtype]
     if from_float is not None:
@@ -101,7 +105,7 @@ def from_frames(block: np.ndarray, layout: Layout) -> np.ndarray:
     return np.asfortranarray(shaped) if layout.fortran else np.ascontiguousarray(shaped)
 
 
-def stream_frames(x: Any, channels: int, what: str) -> Tuple[np.ndarray, Layout]:
+def stream_frames(x: Any, channels: int, what: str) -> Tuple[npt.NDArray[Any], Layout]:
     """A chunk of a stream: 1-D for one channel, or frames x channels."""
     array = as_array(x, what)
     if array.ndim == 1 and channels != 1:

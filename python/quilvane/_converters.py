@@ -58,6 +58,6 @@ def converter_id(converter: ConverterLike) -> int:
 def converters() -> List[ConverterInfo]:
     """Every converter, best first, with the library's names and descriptions."""
     return [
-        ConverterInfo(member, member.name.lower(), _quilvane.name(member), _quilvane.description(member))
+        ConverterInfo(member, member.name.lower(), _quilvane.name(member) or "", _quilvane.description(member) or "")
         for member in Converter
     ]

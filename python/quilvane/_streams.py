@@ -3,6 +3,7 @@
 from typing import Any, Callable, Optional
 
 import numpy as np
+import numpy.typing as npt
 
 from . import _quilvane
 from ._arrays import from_frames, integer, number, stream_frames, stream_layout
@@ -30,12 +31,12 @@ class _Named:
     @property
     def name(self) -> str:
         """The library's name of the converter."""
-        return _quilvane.name(self._converter_id)
+        return _quilvane.name(self._converter_id) or ""
 
     @property
     def description(self) -> str:
         """The library's description of the converter."""
-        return _quilvane.description(self._converter_id)
+        return _quilvane.description(self._converter_id) or ""
 
 
 class Resampler(_Named):
@@ -56,7 +57,7 @@ class Resampler(_Named):
         self._converter_id = converter_id(converter)
         self._push = _quilvane.PushConverter(self._converter_id, _channel_count(channels))
 
-    def process(self, x: Any, ratio: float, end: bool = False) -> np.ndarray:
+    def process(self, x: Any, ratio: float, end: bool = False) -> npt.NDArray[Any]:
         """Converts one chunk: 1-D for one channel, or frames x channels; the
         result has the chunk's dtype and dimensions."""
         block, layout = stream_frames(x, self.channels, "x")
@@ -127,7 +128,7 @@ class CallbackResampler(_Named):
         self._layout = stream_layout(dtype, count)
         self._converter_id = converter_id(converter)
 
-        def next_chunk() -> Optional[np.ndarray]:
+        def next_chunk() -> Optional[npt.NDArray[Any]]:
             chunk = supply()
             if chunk is None:
                 return None
@@ -136,7 +137,7 @@ class CallbackResampler(_Named):
 
         self._pull = _quilvane.PullConverter(next_chunk, self._converter_id, count)
 
-    def read(self, frames: int, ratio: float) -> np.ndarray:
+    def read(self, frames: int, ratio: float) -> npt.NDArray[Any]:
         frames = integer(frames, "frames")
         if frames < 0:
             raise Error(f"frames must be 0 or more, not {frames}")

@@ -3,7 +3,7 @@
 import math
 from typing import Any, Optional
 
-import numpy as np
+import numpy.typing as npt
 
 from . import _quilvane
 from ._arrays import from_frames, integer, number, to_frames
@@ -11,7 +11,7 @@ from ._converters import ConverterLike, converter_id
 from ._errors import Error
 
 
-def resample(x: Any, in_rate: float, out_rate: float, converter: ConverterLike = "best", *, axis: int = 0) -> np.ndarray:
+def resample(x: Any, in_rate: float, out_rate: float, converter: ConverterLike = "best", *, axis: int = 0) -> npt.NDArray[Any]:
     """Converts a whole signal from ``in_rate`` to ``out_rate``.
 
     ``x`` is 1-D (mono) or 2-D with time along ``axis`` (by default frames x
@@ -32,7 +32,7 @@ def resample(x: Any, in_rate: float, out_rate: float, converter: ConverterLike =
 
 def simple(
     x: Any, ratio: float, converter: ConverterLike = "best", *, axis: int = 0, out_frames: Optional[int] = None
-) -> np.ndarray:
+) -> npt.NDArray[Any]:
     """The library's one-call form (``src_simple``): the signal converted as
     a whole stream at ``ratio`` (output rate / input rate) in one call.
 

@@ -6,7 +6,7 @@ import ctypes
 import math
 import os
 import subprocess
-from typing import Callable, List, Optional, Sequence, Tuple
+from typing import List, Optional, Sequence, Tuple
 
 import numpy as np
 

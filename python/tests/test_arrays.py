@@ -50,6 +50,14 @@ def test_float64_goes_through_float32(clib):
     assert np.array_equal(got, c_whole(clib, x.astype(np.float32)).astype(np.float64))
 
 
+@pytest.mark.parametrize("dtype", [">f4", ">f8", ">i2", ">i4"])
+def test_big_endian_samples_convert_as_their_values(dtype):
+    x = (make_signal(1000, 2) * 3000).astype(dtype)
+    got = quilvane.resample(x, 44100, 48000, "fastest")
+    assert got.dtype == x.dtype.newbyteorder("=")
+    assert np.array_equal(got, quilvane.resample(x.astype(got.dtype), 44100, 48000, "fastest"))
+
+
 @pytest.mark.parametrize("dtype", [np.int16, np.int32])
 def test_integers_go_through_the_sample_helpers_with_clipping(clib, dtype):
     # A full-scale square wave: the sinc filter rings past full scale at its
