@@ -1,0 +1,172 @@
+#include "cli_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+
+#include "sf_info.h"
+#include "tone_fit.h"
+
+extern char **environ;
+
+namespace cli_test {
+
+std::string slurp(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int count_lines(const std::string &text) {
+    int lines = 0;
+    for (char c : text)
+        lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+double channel_tone(int channel) { return 441.0 * (channel + 1); }
+
+void CliTest::SetUp() {
+    char pattern[] = "/tmp/quilvane-cli-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    logs_ = dir_ / ".logs";
+    fs::create_directory(logs_);
+}
+
+void CliTest::TearDown() { fs::remove_all(dir_); }
+
+RunResult CliTest::run(const std::vector<std::string> &args, bool stderr_on_terminal) {
+    std::vector<std::string> argv = {QUILVANE_RESAMPLE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, "", stderr_on_terminal);
+}
+
+RunResult CliTest::run_program(const std::vector<std::string> &args, const std::string &input,
+                               bool stderr_on_terminal) {
+    std::vector<std::string> argv_strings = args;
+    std::vector<char *> argv;
+    for (auto &s : argv_strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    const fs::path out = logs_ / "stdout", err = logs_ / "stderr";
+    const std::string in = input.empty() ? std::string("/dev/null") : path(input).string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int terminal = -1;
+    if (stderr_on_terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return {};
+        }
+        posix_spawn_file_actions_addopen(&actions, 2, ptsname(terminal), O_RDWR | O_NOCTTY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
+    pid_t pid;
+    RunResult result;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot run " << argv[0];
+        return result;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus))
+        result.signal = WTERMSIG(wstatus);
+    result.out = slurp(out);
+    if (terminal >= 0) {
+        // What the tool wrote stays readable after it exits, then the
+        // terminal reports an error.
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(terminal, buffer, sizeof buffer)) > 0)
+            result.err.append(buffer, static_cast<size_t>(n));
+        close(terminal);
+    } else {
+        result.err = slurp(err);
+    }
+    return result;
+}
+
+std::set<std::string> CliTest::listing() const {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir_))
+        if (entry.path() != logs_)
+            names.insert(entry.path().filename().string());
+    return names;
+}
+
+void write_tones(const fs::path &file, int format, int rate, int channels, long frames) {
+    SF_INFO info = info_for(format, channels, rate);
+    SNDFILE *sf = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    std::vector<float> data(static_cast<size_t>(frames) * channels);
+    for (long n = 0; n < frames; ++n)
+        for (int c = 0; c < channels; ++c)
+            data[static_cast<size_t>(n * channels + c)] = static_cast<float>(
+                0.5 * std::sin(2.0 * std::numbers::pi * channel_tone(c) * n / rate));
+    ASSERT_EQ(sf_writef_float(sf, data.data(), frames), frames);
+    sf_close(sf);
+}
+
+void write_samples(const fs::path &file, int format, int rate, const std::vector<float> &mono) {
+    SF_INFO info = info_for(format, 1, rate);
+    SNDFILE *sf = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    ASSERT_EQ(sf_writef_float(sf, mono.data(), static_cast<sf_count_t>(mono.size())),
+              static_cast<sf_count_t>(mono.size()));
+    sf_close(sf);
+}
+
+Audio read_audio(const fs::path &file) {
+    Audio audio;
+    SNDFILE *sf = sf_open(file.c_str(), SFM_READ, &audio.info);
+    if (sf == nullptr) {
+        ADD_FAILURE() << "cannot read " << file << ": " << sf_strerror(nullptr);
+        return audio;
+    }
+    audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
+    sf_readf_float(sf, audio.samples.data(), audio.info.frames);
+    sf_close(sf);
+    return audio;
+}
+
+std::vector<int> read_ints(const fs::path &file) {
+    SF_INFO info{};
+    SNDFILE *sf = sf_open(file.c_str(), SFM_READ, &info);
+    if (sf == nullptr) {
+        ADD_FAILURE() << "cannot read " << file;
+        return {};
+    }
+    std::vector<int> data(static_cast<size_t>(info.frames * info.channels));
+    sf_readf_int(sf, data.data(), info.frames);
+    sf_close(sf);
+    return data;
+}
+
+std::vector<double> channel_snrs(const Audio &audio) {
+    std::vector<double> snrs;
+    const auto frames = static_cast<size_t>(audio.info.frames);
+    const size_t skip = frames / 10;
+    for (int c = 0; c < audio.info.channels; ++c)
+        snrs.push_back(resample::tone_snr_db(audio.samples.data() + skip * audio.info.channels + c,
+                                             frames - 2 * skip, audio.info.channels,
+                                             channel_tone(c) / rate_of(audio.info)));
+    return snrs;
+}
+
+}  // namespace cli_test
