@@ -17,6 +17,7 @@
 #include "sf_info.h"
 #include "sound_file.h"
 #include "stream.h"
+#include "temp_files.h"
 
 namespace resample {
 

@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <strings.h>
 
 #include "failure.h"
 #include "sf_info.h"
+#include "temp_files.h"
 
 namespace resample {
 
@@ -136,18 +135,6 @@ std::string subtype_name(int subtype) {
     }
 }
 
-// The temporary file that an interrupt must remove; a fixed buffer, since the
-// handler may only make async-signal-safe calls.
-char g_temp_path[4096];
-std::atomic<bool> g_temp_armed{false};
-
-void on_interrupt(int signal_number) {
-    if (g_temp_armed.load())
-        unlink(g_temp_path);
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
 // The descriptor stays the caller's: it is closed after sf_close, or at
 // once when the open fails, so that it is closed exactly once either way.
 SNDFILE *open_descriptor(int fd, int mode, SF_INFO *info) {
@@ -266,16 +253,11 @@ OutputFile::OutputFile(const std::string &path, int format, int channels, int ra
     const auto slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base +
-                          ".partial-XXXXXX";
-    if (pattern.size() >= sizeof g_temp_path)
-        throw Failure("cannot write '" + path + "': path too long");
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    const std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base +
+                                ".partial-XXXXXX";
+    const int fd = temp_.create(pattern);
     if (fd < 0)
         throw Failure("cannot write '" + path + "': " + errno_text(errno));
-    temp_path_ = pattern;
-    std::memcpy(g_temp_path, temp_path_.c_str(), temp_path_.size() + 1);
-    g_temp_armed.store(true);
     // mkostemp makes the file private; the result gets the usual mode.
     const mode_t mask = umask(0);
     umask(mask);
@@ -294,11 +276,7 @@ OutputFile::~OutputFile() { discard(); }
 
 void OutputFile::discard() {
     close_file(file_, fd_);
-    if (!temp_path_.empty()) {
-        g_temp_armed.store(false);
-        unlink(temp_path_.c_str());
-        temp_path_.clear();
-    }
+    temp_.remove();
 }
 
 void OutputFile::commit() {
@@ -317,22 +295,15 @@ void OutputFile::commit() {
         throw Failure("cannot write '" + path_ + "': " +
                       (!why.empty() ? why : synced != 0 ? errno_text(sync_error) : "write failed"));
     }
-    if (rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    if (temp_.rename_to(path_) != 0) {
         const int code = errno;
         discard();
         throw Failure("cannot write '" + path_ + "': " + errno_text(code));
     }
-    g_temp_armed.store(false);
-    temp_path_.clear();
 }
 
 std::string describe_format(int format) {
     return major_name(format & SF_FORMAT_TYPEMASK) + ", " + subtype_name(format & SF_FORMAT_SUBMASK);
-}
-
-void install_interrupt_cleanup() {
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
-        std::signal(s, on_interrupt);
 }
 
 }  // namespace resample

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "options.h"
+#include "temp_files.h"
 
 namespace resample {
 
@@ -59,16 +60,13 @@ public:
 private:
     void discard();
     std::string path_;
-    std::string temp_path_;
+    TempFile temp_;
     SNDFILE *file_ = nullptr;
     int fd_ = -1;
 };
 
 // A short description of a format: "WAV, 16-bit PCM".
 std::string describe_format(int format);
-
-// Installs handlers so that an interrupted run removes its temporary file.
-void install_interrupt_cleanup();
 
 }  // namespace resample
 
