@@ -29,26 +29,26 @@ int convert_file(const Options &opt) {
     const int channels = in_info.channels;
     const int in_rate = rate_of(in_info);
 
-    double ratio;
+    // The converter runs at the ratio of the two whole rates, so that the
+    // samples are those of the rate the file is labelled with.
     long out_rate;
     if (opt.rate) {
         out_rate = *opt.rate;
-        ratio = static_cast<double>(out_rate) / in_rate;
-        if (!src_is_valid_ratio(ratio))
-            throw UsageError("rate " + std::to_string(out_rate) + " Hz is out of reach of the input's " +
-                             std::to_string(in_rate) +
-                             " Hz (the ratio must lie within [1/256, 256])");
     } else {
-        ratio = *opt.ratio;
-        const double rate = std::nearbyint(in_rate * ratio);
+        const double rate = std::nearbyint(in_rate * opt.ratio->numerator / opt.ratio->denominator);
         if (!(rate >= 1.0 && rate <= 2147483647.0))
-            throw UsageError("ratio " + std::to_string(ratio) + " gives no valid output rate from " +
-                             std::to_string(in_rate) + " Hz");
+            throw UsageError("ratio " + std::to_string(opt.ratio->value()) +
+                             " gives no valid output rate from " + std::to_string(in_rate) + " Hz");
         out_rate = static_cast<long>(rate);
     }
+    const double ratio = static_cast<double>(out_rate) / in_rate;
+    if (!src_is_valid_ratio(ratio))
+        throw UsageError("rate " + std::to_string(out_rate) + " Hz is out of reach of the input's " +
+                         std::to_string(in_rate) +
+                         " Hz (the ratio must lie within [1/256, 256])");
 
     check_output_path(opt.output, input);
-    const int format = choose_output_format(opt.output, in_info.format, opt.format, channels,
+    const int format = choose_output_format(opt.output, in_info.format, opt.sample_format, channels,
                                             static_cast<int>(out_rate));
     install_interrupt_cleanup();
     OutputFile output(opt.output, format, channels, static_cast<int>(out_rate));

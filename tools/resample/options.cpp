@@ -1,9 +1,7 @@
 #include "options.h"
 
-#include <cerrno>
-#include <climits>
-#include <cmath>
-#include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "converters.h"
 #include "failure.h"
@@ -12,36 +10,54 @@ namespace resample {
 
 namespace {
 
-int parse_rate(const std::string &text) {
-    errno = 0;
-    char *end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno == ERANGE)
-        throw UsageError("bad rate '" + text + "' (a whole number of Hz, e.g. 48000)");
-    if (value < 1 || value > INT_MAX)
-        throw UsageError("rate " + text + " Hz is out of range");
-    return static_cast<int>(value);
+struct OptionSpec {
+    const char *short_name;  // "-r", or nullptr
+    const char *long_name;   // "--rate"
+    bool takes_value;
+    std::function<void(Options &, const std::string &)> apply;
+};
+
+const std::vector<OptionSpec> &option_specs() {
+    static const std::vector<OptionSpec> specs = {
+        {"-r", "--rate", true, [](Options &o, const std::string &v) { o.rate = parse_rate(v); }},
+        {nullptr, "--ratio", true, [](Options &o, const std::string &v) { o.ratio = parse_ratio(v); }},
+        {"-c", "--converter", true,
+         [](Options &o, const std::string &v) { o.converter = parse_converter(v); }},
+        {"-f", "--format", true,
+         [](Options &o, const std::string &v) { o.sample_format = parse_sample_format(v, true); }},
+        {"-q", "--quiet", false, [](Options &o, const std::string &) { o.quiet = true; }},
+        {nullptr, "--demo", false,
+         [](Options &o, const std::string &) { o.action = Options::Action::kDemo; }},
+        {"-h", "--help", false,
+         [](Options &o, const std::string &) { o.action = Options::Action::kHelp; }},
+        {nullptr, "--version", false,
+         [](Options &o, const std::string &) { o.action = Options::Action::kVersion; }},
+    };
+    return specs;
 }
 
-double parse_ratio(const std::string &text) {
-    char *end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0')
-        throw UsageError("bad ratio '" + text + "' (a number, output rate / input rate)");
-    if (!src_is_valid_ratio(value))
-        throw UsageError("ratio " + text + " is outside [1/256, 256]");
-    return value;
-}
-
-SampleFormat parse_format(const std::string &text) {
-    if (text == "keep") return SampleFormat::kKeep;
-    if (text == "pcm16" || text == "16") return SampleFormat::kPcm16;
-    if (text == "pcm24" || text == "24") return SampleFormat::kPcm24;
-    if (text == "pcm32" || text == "32") return SampleFormat::kPcm32;
-    if (text == "float") return SampleFormat::kFloat;
-    if (text == "double") return SampleFormat::kDouble;
-    throw UsageError("unknown sample format '" + text +
-                     "' (use keep, pcm16, pcm24, pcm32, float or double)");
+// The option an argument names, with the value written into it: "-r48000"
+// and "--rate=48000" as well as "-r 48000" and "--rate 48000".
+const OptionSpec *find_option(const std::string &arg, std::optional<std::string> *inline_value) {
+    for (const OptionSpec &spec : option_specs()) {
+        const std::string long_name = spec.long_name;
+        if (arg == long_name)
+            return &spec;
+        if (arg.rfind(long_name + "=", 0) == 0) {
+            *inline_value = arg.substr(long_name.size() + 1);
+            return &spec;
+        }
+        if (spec.short_name == nullptr)
+            continue;
+        const std::string short_name = spec.short_name;
+        if (arg == short_name)
+            return &spec;
+        if (spec.takes_value && arg.size() > 2 && arg.rfind(short_name, 0) == 0) {
+            *inline_value = arg.substr(2);
+            return &spec;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -54,15 +70,17 @@ const char *usage_text() {
            "to another sample rate. The output's file type follows its extension; the\n"
            "channel count and, unless --format says otherwise, the sample format are kept.\n"
            "\n"
-           "  -r, --rate HZ          target sample rate\n"
-           "      --ratio R          output rate / input rate, from 1/256 to 256\n"
+           "  -r, --rate HZ          target sample rate: 48000, 48000.0, 48k, 44.1k\n"
+           "      --ratio R          output rate / input rate, 1/256 to 256: 0.5, 1/2, 160/147\n"
            "  -c, --converter NAME   best, medium, fastest, zoh, linear or 0 to 4 (default best)\n"
-           "  -f, --format FMT       keep, pcm16, pcm24, pcm32, float or double (default keep)\n"
+           "  -f, --format FMT       keep, pcm8, u8, pcm16, pcm24, pcm32, float, double, ulaw,\n"
+           "                         alaw (default keep)\n"
            "  -q, --quiet            no progress bar and no summary\n"
            "      --demo             convert a generated test signal with every converter\n"
            "  -h, --help             this text\n"
            "      --version          the library's version\n"
            "\n"
+           "Values may follow their option as -r48000 or --rate=48000.\n"
            "Integer output that would exceed full scale is clipped and the clipped samples\n"
            "are counted. The output is written to a temporary file beside it and renamed\n"
            "when complete; the input is never overwritten.\n";
@@ -74,62 +92,38 @@ Options parse_options(int argc, char **argv) {
         opt.action = Options::Action::kDemo;
         return opt;
     }
-    std::string positional[2];
-    int positional_count = 0;
+    std::vector<std::string> positional;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        bool has_inline_value = false;
-        if (!options_done && arg.rfind("--", 0) == 0 && arg.size() > 2) {
-            const auto eq = arg.find('=');
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                has_inline_value = true;
-            }
+        const std::string arg = argv[i];
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            positional.push_back(arg);
+            continue;
         }
-        auto take_value = [&]() -> std::string {
-            if (has_inline_value)
-                return value;
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        std::optional<std::string> value;
+        const OptionSpec *spec = find_option(arg, &value);
+        if (spec == nullptr)
+            throw UsageError("unknown option '" + arg + "' (see --help)");
+        if (!spec->takes_value && value)
+            throw UsageError("option " + std::string(spec->long_name) + " takes no value");
+        if (spec->takes_value && !value) {
             if (i + 1 >= argc)
                 throw UsageError("option " + arg + " needs a value");
-            return argv[++i];
-        };
-        if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
-            if (positional_count == 2)
-                throw UsageError("unexpected argument '" + arg + "'");
-            positional[positional_count++] = arg;
-        } else if (arg == "--") {
-            options_done = true;
-        } else if (arg == "-r" || arg == "--rate") {
-            opt.rate = parse_rate(take_value());
-        } else if (arg == "--ratio") {
-            opt.ratio = parse_ratio(take_value());
-        } else if (arg == "-c" || arg == "--converter") {
-            opt.converter = parse_converter(take_value());
-        } else if (arg == "-f" || arg == "--format") {
-            opt.format = parse_format(take_value());
-        } else if (arg == "-q" || arg == "--quiet") {
-            opt.quiet = true;
-        } else if (arg == "--demo") {
-            opt.action = Options::Action::kDemo;
-        } else if (arg == "-h" || arg == "--help") {
-            opt.action = Options::Action::kHelp;
-        } else if (arg == "--version") {
-            opt.action = Options::Action::kVersion;
-        } else {
-            throw UsageError("unknown option '" + arg + "' (see --help)");
+            value = argv[++i];
         }
-        if (has_inline_value && (arg == "-q" || arg == "--quiet" || arg == "--demo" ||
-                                 arg == "--help" || arg == "--version"))
-            throw UsageError("option " + arg + " takes no value");
+        spec->apply(opt, value.value_or(""));
     }
     if (opt.action != Options::Action::kConvert)
         return opt;
-    if (positional_count < 2)
-        throw UsageError(positional_count == 0 ? "no input and output files given (see --help)"
-                                               : "no output file given");
+    if (positional.size() < 2)
+        throw UsageError(positional.empty() ? "no input and output files given (see --help)"
+                                            : "no output file given");
+    if (positional.size() > 2)
+        throw UsageError("unexpected argument '" + positional[2] + "'");
     if (opt.rate && opt.ratio)
         throw UsageError("give either --rate or --ratio, not both");
     if (!opt.rate && !opt.ratio)

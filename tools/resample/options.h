@@ -7,20 +7,19 @@
 #include <optional>
 #include <string>
 
-namespace resample {
+#include "option_values.h"
 
-// Output sample formats that can be asked for; kKeep writes the input's.
-enum class SampleFormat { kKeep, kPcm16, kPcm24, kPcm32, kFloat, kDouble };
+namespace resample {
 
 struct Options {
     enum class Action { kConvert, kDemo, kHelp, kVersion };
     Action action = Action::kConvert;
     std::string input;
     std::string output;
-    std::optional<int> rate;       // target rate in Hz
-    std::optional<double> ratio;   // output rate / input rate
+    std::optional<int> rate;      // target rate in Hz
+    std::optional<Ratio> ratio;   // output rate / input rate
     int converter = SRC_CONV_SINC_BEST;
-    SampleFormat format = SampleFormat::kKeep;
+    int sample_format = 0;        // a libsndfile subtype; 0 keeps the input's
     bool quiet = false;
 };
 

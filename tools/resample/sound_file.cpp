@@ -81,18 +81,6 @@ bool format_ok(int format, int channels, int rate) {
     return sf_format_check(&info) != 0;
 }
 
-int subtype_for(SampleFormat asked) {
-    switch (asked) {
-    case SampleFormat::kPcm16: return SF_FORMAT_PCM_16;
-    case SampleFormat::kPcm24: return SF_FORMAT_PCM_24;
-    case SampleFormat::kPcm32: return SF_FORMAT_PCM_32;
-    case SampleFormat::kFloat: return SF_FORMAT_FLOAT;
-    case SampleFormat::kDouble: return SF_FORMAT_DOUBLE;
-    case SampleFormat::kKeep: break;
-    }
-    return 0;
-}
-
 std::string format_name(int command, int format) {
     SF_FORMAT_INFO info{};
     info.format = format;
@@ -189,7 +177,7 @@ InputFile::InputFile(const std::string &path) : path_(path) {
 
 InputFile::~InputFile() { close_file(file_, fd_); }
 
-int choose_output_format(const std::string &path, int input_format, SampleFormat asked,
+int choose_output_format(const std::string &path, int input_format, int asked_subtype,
                          int channels, int rate) {
     const std::string extension = extension_of(path);
     const int major = major_type_for_extension(extension);
@@ -199,10 +187,10 @@ int choose_output_format(const std::string &path, int input_format, SampleFormat
                           : "unsupported output type '." + extension + "' of '" + path + "'");
     const std::string where = " at " + std::to_string(rate) + " Hz with " + std::to_string(channels) +
                               " channel" + (channels == 1 ? "" : "s");
-    if (asked != SampleFormat::kKeep) {
-        const int format = major | subtype_for(asked);
+    if (asked_subtype != 0) {
+        const int format = major | asked_subtype;
         if (!format_ok(format, channels, rate))
-            throw Failure(major_name(major) + " cannot hold " + subtype_name(subtype_for(asked)) +
+            throw Failure(major_name(major) + " cannot hold " + subtype_name(asked_subtype) +
                           " samples" + where);
         return format;
     }

@@ -35,9 +35,9 @@ private:
 };
 
 // The libsndfile format (major type | subtype) of the output: the major type
-// from the path's extension, the subtype as asked or that of the input.
+// from the path's extension, the subtype as asked (0: that of the input).
 // Throws Failure when the combination cannot be written.
-int choose_output_format(const std::string &path, int input_format, SampleFormat asked,
+int choose_output_format(const std::string &path, int input_format, int asked_subtype,
                          int channels, int rate);
 
 // Refuses an output path that names a directory, or the input file itself

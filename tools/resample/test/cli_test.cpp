@@ -99,6 +99,30 @@ TEST_F(CliTest, RatioGivesTheRoundedRateAndTheSameStreamAsThatRate) {
     EXPECT_EQ(by_ratio.samples, read_audio(path("by_rate.wav")).samples);
 }
 
+// The spellings of a rate and a ratio that people type give the same file
+// as the plain one.
+TEST_F(CliTest, RateAndRatioSpellings) {
+    write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 1, 4410);
+    ASSERT_EQ(run({"in.wav", "plain.wav", "--rate", "48000", "-c", "linear", "-q"}).status, 0);
+    const std::vector<int> plain = read_ints(path("plain.wav"));
+    const std::vector<std::vector<std::string>> forms = {
+        {"-r48000"}, {"--rate=48000"}, {"-r", "48000.0"}, {"--rate", "48k"},
+        {"--ratio", "160/147"}, {"--ratio=160/147"}, {"-c", "linear", "-r", "48.0k"},
+    };
+    for (const auto &form : forms) {
+        std::vector<std::string> args = {"in.wav", "out.wav", "-c", "linear", "-q"};
+        args.insert(args.end(), form.begin(), form.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << form[0] << ": " << r.err;
+        EXPECT_EQ(rate_of(read_audio(path("out.wav")).info), 48000) << form[0];
+        EXPECT_EQ(read_ints(path("out.wav")), plain) << form[0];
+    }
+    ASSERT_EQ(run({"in.wav", "half.wav", "--ratio", "1/2", "-c", "zoh", "-q"}).status, 0);
+    EXPECT_EQ(rate_of(read_audio(path("half.wav")).info), 22050);
+    ASSERT_EQ(run({"half.wav", "back.wav", "-r44.1k", "-c", "zoh", "-q"}).status, 0);
+    EXPECT_EQ(rate_of(read_audio(path("back.wav")).info), 44100);
+}
+
 // Every converter id is reachable by number and by name, and the two give
 // the same file; the output carries the tones.
 TEST_F(CliTest, EveryConverterByNumberAndByName) {
@@ -299,7 +323,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"input_is_directory", {"subdir", "out.wav", "--rate", "48000"}, 1, "directory"},
         ErrorCase{"rate_zero", {"in.wav", "out.wav", "--rate", "0"}, 2, "rate"},
         ErrorCase{"rate_negative", {"in.wav", "out.wav", "--rate", "-44100"}, 2, "rate"},
-        ErrorCase{"rate_not_a_number", {"in.wav", "out.wav", "--rate", "48k"}, 2, "bad rate"},
+        ErrorCase{"rate_not_a_number", {"in.wav", "out.wav", "--rate", "48kHz"}, 2, "bad rate"},
+        ErrorCase{"rate_not_whole", {"in.wav", "out.wav", "-r48000.5"}, 2, "whole number of Hz"},
+        ErrorCase{"rate_value_missing", {"in.wav", "out.wav", "-r"}, 2, "needs a value"},
+        ErrorCase{"rate_value_empty", {"in.wav", "out.wav", "--rate="}, 2, "bad rate"},
+        ErrorCase{"ratio_over_zero", {"in.wav", "out.wav", "--ratio=1/0"}, 2, "ratio"},
+        ErrorCase{"ratio_three_parts", {"in.wav", "out.wav", "--ratio", "1/2/3"}, 2, "bad ratio"},
+        ErrorCase{"flag_given_a_value", {"in.wav", "out.wav", "-r48000", "--quiet=yes"}, 2, "takes no value"},
+        ErrorCase{"unknown_short_option", {"in.wav", "out.wav", "-r48000", "-x"}, 2, "unknown option '-x'"},
         ErrorCase{"rate_beyond_256_times", {"in.wav", "out.wav", "--rate", "11289601"}, 2, "[1/256, 256]"},
         ErrorCase{"rate_below_1_256th", {"in.wav", "out.wav", "--rate", "172"}, 2, "[1/256, 256]"},
         ErrorCase{"ratio_too_high", {"in.wav", "out.wav", "--ratio", "256.5"}, 2, "ratio"},
