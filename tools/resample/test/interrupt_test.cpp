@@ -62,7 +62,7 @@ protected:
     }
 
     void interrupt_everywhere(const std::vector<std::string> &args, const std::string &input,
-                              const std::string &expected_output) {
+                              const std::string &expected_output, int uninterrupted_status) {
         const std::string old_output = "old contents\n";
         const auto restore = [&] { std::ofstream(path("o.wav")) << old_output; };
         restore();
@@ -89,14 +89,21 @@ protected:
             if ((i < input_opened && call.name != "openat") || call.name == "exit_group")
                 continue;  // exit_group does not return, so no signal comes after it
             const std::vector<std::string> strace = {
-                "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + call.name, "-e",
+                "strace", "-f", "-qq", "-o", (logs_ / "injected").string(), "-e", "trace=" + call.name, "-e",
                 "inject=" + call.name + ":signal=SIGINT:when=" + std::to_string(call.ordinal)};
             std::vector<std::string> argv = strace;
             argv.push_back(QUILVANE_RESAMPLE_PATH);
             argv.insert(argv.end(), args.begin(), args.end());
             const RunResult r = run_program(argv);
             const std::string where = call.name + " #" + std::to_string(call.ordinal);
-            EXPECT_EQ(r.signal, SIGINT) << where << ": status " << r.status << ", " << r.err;
+            // A few calls come a varying number of times (mkostemp draws
+            // random bits until they suit it): a call that did not come this
+            // time brought no signal.
+            if (slurp(logs_ / "injected").find("--- SIGINT {si_signo=SIGINT, si_code=SI_KERNEL") !=
+                std::string::npos)
+                EXPECT_EQ(r.signal, SIGINT) << where << ": status " << r.status << ", " << r.err;
+            else
+                EXPECT_EQ(r.status, uninterrupted_status) << where << ": " << r.err;
             EXPECT_EQ(listing(), files) << where;
             EXPECT_EQ(slurp(path(input)), input_bytes) << where;
             const std::string now = slurp(path("o.wav"));
@@ -115,7 +122,7 @@ TEST_F(Interrupt, AConversionLeavesTheOldOutputOrTheNewOneAndNothingElse) {
     // The whole new output, for comparison: the same bytes every run.
     ASSERT_EQ(run(args).status, 0);
     const std::string expected = slurp(path("o.wav"));
-    interrupt_everywhere(args, "in.wav", expected);
+    interrupt_everywhere(args, "in.wav", expected, 0);
 }
 
 // A run that fails once its temporary file exists (no sinc converter takes
@@ -125,7 +132,7 @@ TEST_F(Interrupt, AFailingRunLeavesTheOldOutput) {
     const std::vector<std::string> args = {"wide.wav", "o.wav", "-r", "48000", "-c", "best", "-q"};
     { std::ofstream(path("o.wav")) << "old contents\n"; }
     ASSERT_EQ(run(args).status, 1);
-    interrupt_everywhere(args, "wide.wav", "");
+    interrupt_everywhere(args, "wide.wav", "", 1);
 }
 
 }  // namespace
