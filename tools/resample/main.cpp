@@ -15,7 +15,9 @@
 #include "progress.h"
 #include "sample_io.h"
 #include "sf_info.h"
-#include "sound_file.h"
+#include "file_types.h"
+#include "input_file.h"
+#include "output_file.h"
 #include "stream.h"
 #include "temp_files.h"
 

@@ -1,0 +1,161 @@
+#include "file_types.h"
+
+#include <sndfile.h>
+#include <strings.h>
+
+#include "failure.h"
+#include "sf_info.h"
+
+namespace resample {
+
+namespace {
+
+std::string extension_of(const std::string &path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return path.substr(dot + 1);
+}
+
+// Common spellings that libsndfile's own table lacks, and the encoding that
+// each lossy one implies.
+struct ExtensionType {
+    const char *ext;
+    int major;
+    int lossy_subtype;
+};
+constexpr ExtensionType kExtraExtensions[] = {
+    {"aif", SF_FORMAT_AIFF, 0},
+    {"aifc", SF_FORMAT_AIFF, 0},
+    {"wave", SF_FORMAT_WAV, 0},
+    {"ogg", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"oga", SF_FORMAT_OGG, SF_FORMAT_VORBIS},
+    {"opus", SF_FORMAT_OGG, SF_FORMAT_OPUS},
+    {"mp3", SF_FORMAT_MPEG, SF_FORMAT_MPEG_LAYER_III},
+};
+
+const ExtensionType *extra_extension(const std::string &extension) {
+    for (const auto &e : kExtraExtensions)
+        if (strcasecmp(extension.c_str(), e.ext) == 0)
+            return &e;
+    return nullptr;
+}
+
+int major_type_for_extension(const std::string &extension) {
+    if (extension.empty())
+        return 0;
+    if (const ExtensionType *e = extra_extension(extension))
+        return e->major;
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+        if (info.extension != nullptr && strcasecmp(extension.c_str(), info.extension) == 0)
+            return info.format;
+    }
+    return 0;
+}
+
+bool format_ok(int format, int channels, int rate) {
+    SF_INFO info = info_for(format, channels, rate);
+    return sf_format_check(&info) != 0;
+}
+
+std::string format_name(int command, int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format;
+    if (sf_command(nullptr, command, &info, sizeof info) != 0 || info.name == nullptr)
+        return "format " + std::to_string(format);
+    return info.name;
+}
+
+std::string major_name(int major) {
+    if (major == SF_FORMAT_OGG)
+        return "Ogg";
+    if (major == SF_FORMAT_MPEG)
+        return "MPEG";
+    // libsndfile's full names ("WAV (Microsoft)") are long; the extension's
+    // upper-case spelling reads better in one line.
+    int count = 0;
+    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+    for (int i = 0; i < count; ++i) {
+        SF_FORMAT_INFO info{};
+        info.format = i;
+        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+        if (info.format == major && info.extension != nullptr) {
+            std::string name = info.extension;
+            for (char &c : name)
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            return name;
+        }
+    }
+    return format_name(SFC_GET_FORMAT_INFO, major);
+}
+
+std::string subtype_name(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_16: return "16-bit PCM";
+    case SF_FORMAT_PCM_24: return "24-bit PCM";
+    case SF_FORMAT_PCM_32: return "32-bit PCM";
+    case SF_FORMAT_FLOAT: return "32-bit float";
+    case SF_FORMAT_DOUBLE: return "64-bit float";
+    default: return format_name(SFC_GET_FORMAT_INFO, subtype);
+    }
+}
+
+}  // namespace
+
+int choose_output_format(const std::string &path, int input_format, int asked_subtype,
+                         int channels, int rate) {
+    const std::string extension = extension_of(path);
+    const int major = major_type_for_extension(extension);
+    if (major == 0)
+        throw Failure(extension.empty()
+                          ? "cannot tell the output type of '" + path + "' (give it an extension such as .wav or .flac)"
+                          : "unsupported output type '." + extension + "' of '" + path + "'");
+    const std::string where = " at " + std::to_string(rate) + " Hz with " + std::to_string(channels) +
+                              " channel" + (channels == 1 ? "" : "s");
+    if (asked_subtype != 0) {
+        const int format = major | asked_subtype;
+        if (!format_ok(format, channels, rate))
+            throw Failure(major_name(major) + " cannot hold " + subtype_name(asked_subtype) +
+                          " samples" + where);
+        return format;
+    }
+
+    // A lossy output type takes its own encoding.
+    const ExtensionType *extra = extra_extension(extension);
+    if (extra != nullptr && extra->lossy_subtype != 0) {
+        if (format_ok(major | extra->lossy_subtype, channels, rate))
+            return major | extra->lossy_subtype;
+        throw Failure("'." + extension + "' files cannot hold " + subtype_name(extra->lossy_subtype) + where);
+    }
+    const int input_subtype = input_format & SF_FORMAT_SUBMASK;
+    const bool plain = input_subtype == SF_FORMAT_PCM_S8 || input_subtype == SF_FORMAT_PCM_U8 ||
+                       input_subtype == SF_FORMAT_PCM_16 || input_subtype == SF_FORMAT_PCM_24 ||
+                       input_subtype == SF_FORMAT_PCM_32 || input_subtype == SF_FORMAT_FLOAT ||
+                       input_subtype == SF_FORMAT_DOUBLE;
+    // A plain sample format is kept wherever it fits; an encoding (ADPCM,
+    // Vorbis, ...) only within its own file type.
+    if ((plain || (input_format & SF_FORMAT_TYPEMASK) == major) &&
+        format_ok(major | input_subtype, channels, rate))
+        return major | input_subtype;
+    if (plain)
+        throw Failure(major_name(major) + " cannot hold the input's " + subtype_name(input_subtype) +
+                      " samples" + where + " (choose a format with --format)");
+    // A decoded encoding is written as exactly as the output type allows.
+    for (int subtype : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16})
+        if (format_ok(major | subtype, channels, rate))
+            return major | subtype;
+    throw Failure(major_name(major) + " cannot hold " + std::to_string(channels) + " channels at " +
+                  std::to_string(rate) + " Hz");
+}
+
+std::string describe_format(int format) {
+    return major_name(format & SF_FORMAT_TYPEMASK) + ", " + subtype_name(format & SF_FORMAT_SUBMASK);
+}
+
+}  // namespace resample
