@@ -10,14 +10,6 @@ namespace resample {
 
 namespace {
 
-std::string extension_of(const std::string &path) {
-    const auto slash = path.find_last_of('/');
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    return path.substr(dot + 1);
-}
-
 // Common spellings that libsndfile's own table lacks, and the encoding that
 // each lossy one implies.
 struct ExtensionType {
@@ -57,6 +49,13 @@ int major_type_for_extension(const std::string &extension) {
             return info.format;
     }
     return 0;
+}
+
+// WAV and its extensible form are one type as far as the output's name
+// goes.
+int family_of(int format) {
+    const int major = format & SF_FORMAT_TYPEMASK;
+    return major == SF_FORMAT_WAVEX ? SF_FORMAT_WAV : major;
 }
 
 bool format_ok(int format, int channels, int rate) {
@@ -108,50 +107,87 @@ std::string subtype_name(int subtype) {
 
 }  // namespace
 
-int choose_output_format(const std::string &path, int input_format, int asked_subtype,
-                         int channels, int rate) {
+std::string extension_of(const std::string &path) {
+    const auto slash = path.find_last_of('/');
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    return path.substr(dot + 1);
+}
+
+OutputType type_for_name(const std::string &name) {
+    OutputType type;
+    type.name = name;
+    if (name.empty())
+        return type;
+    if (const ExtensionType *e = extra_extension(name)) {
+        type.major = e->major;
+        type.lossy_subtype = e->lossy_subtype;
+        return type;
+    }
+    type.major = major_type_for_extension(name);
+    return type;
+}
+
+OutputType type_of_path(const std::string &path) {
     const std::string extension = extension_of(path);
-    const int major = major_type_for_extension(extension);
-    if (major == 0)
+    OutputType type = type_for_name(extension);
+    if (type.major == 0)
         throw Failure(extension.empty()
                           ? "cannot tell the output type of '" + path + "' (give it an extension such as .wav or .flac)"
                           : "unsupported output type '." + extension + "' of '" + path + "'");
+    return type;
+}
+
+int choose_output_format(const OutputType &type, const FormatRequest &request) {
+    const int major = type.major;
+    const int channels = request.channels, rate = request.rate;
     const std::string where = " at " + std::to_string(rate) + " Hz with " + std::to_string(channels) +
                               " channel" + (channels == 1 ? "" : "s");
-    if (asked_subtype != 0) {
-        const int format = major | asked_subtype;
-        if (!format_ok(format, channels, rate))
-            throw Failure(major_name(major) + " cannot hold " + subtype_name(asked_subtype) +
-                          " samples" + where);
-        return format;
-    }
-
-    // A lossy output type takes its own encoding.
-    const ExtensionType *extra = extra_extension(extension);
-    if (extra != nullptr && extra->lossy_subtype != 0) {
-        if (format_ok(major | extra->lossy_subtype, channels, rate))
-            return major | extra->lossy_subtype;
-        throw Failure("'." + extension + "' files cannot hold " + subtype_name(extra->lossy_subtype) + where);
-    }
-    const int input_subtype = input_format & SF_FORMAT_SUBMASK;
+    int format = 0;
+    const int input_subtype = request.input_format & SF_FORMAT_SUBMASK;
     const bool plain = input_subtype == SF_FORMAT_PCM_S8 || input_subtype == SF_FORMAT_PCM_U8 ||
                        input_subtype == SF_FORMAT_PCM_16 || input_subtype == SF_FORMAT_PCM_24 ||
                        input_subtype == SF_FORMAT_PCM_32 || input_subtype == SF_FORMAT_FLOAT ||
                        input_subtype == SF_FORMAT_DOUBLE;
-    // A plain sample format is kept wherever it fits; an encoding (ADPCM,
-    // Vorbis, ...) only within its own file type.
-    if ((plain || (input_format & SF_FORMAT_TYPEMASK) == major) &&
-        format_ok(major | input_subtype, channels, rate))
-        return major | input_subtype;
-    if (plain)
+    if (request.asked_subtype != 0) {
+        format = major | request.asked_subtype;
+        if (!format_ok(format, channels, rate))
+            throw Failure(major_name(major) + " cannot hold " + subtype_name(request.asked_subtype) +
+                          " samples" + where);
+    } else if (type.lossy_subtype != 0) {
+        // A lossy output type takes its own encoding.
+        format = major | type.lossy_subtype;
+        if (!format_ok(format, channels, rate))
+            throw Failure("'." + type.name + "' files cannot hold " + subtype_name(type.lossy_subtype) +
+                          where);
+    } else if ((plain || family_of(request.input_format) == family_of(major)) &&
+               format_ok(major | input_subtype, channels, rate)) {
+        // A plain sample format is kept wherever it fits; an encoding
+        // (ADPCM, Vorbis, ...) only within its own file type.
+        format = major | input_subtype;
+    } else if (plain) {
         throw Failure(major_name(major) + " cannot hold the input's " + subtype_name(input_subtype) +
                       " samples" + where + " (choose a format with --format)");
-    // A decoded encoding is written as exactly as the output type allows.
-    for (int subtype : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16})
-        if (format_ok(major | subtype, channels, rate))
-            return major | subtype;
-    throw Failure(major_name(major) + " cannot hold " + std::to_string(channels) + " channels at " +
-                  std::to_string(rate) + " Hz");
+    } else {
+        // A decoded encoding is written as exactly as the output type allows.
+        for (int subtype : {SF_FORMAT_FLOAT, SF_FORMAT_PCM_24, SF_FORMAT_PCM_16})
+            if (format == 0 && format_ok(major | subtype, channels, rate))
+                format = major | subtype;
+        if (format == 0)
+            throw Failure(major_name(major) + " cannot hold " + std::to_string(channels) +
+                          " channels at " + std::to_string(rate) + " Hz");
+    }
+    // Float samples, more than two channels and speaker positions need
+    // WAVE_FORMAT_EXTENSIBLE: readers expect its fuller header for the
+    // first two, and only it holds the third.
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    if (major == SF_FORMAT_WAV &&
+        (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE || channels > 2 ||
+         request.channel_map) &&
+        format_ok(SF_FORMAT_WAVEX | subtype, channels, rate))
+        format = SF_FORMAT_WAVEX | subtype;
+    return format;
 }
 
 std::string describe_format(int format) {

@@ -17,6 +17,7 @@
 #include "sf_info.h"
 #include "file_types.h"
 #include "input_file.h"
+#include "metadata.h"
 #include "output_file.h"
 #include "stream.h"
 #include "temp_files.h"
@@ -50,10 +51,20 @@ int convert_file(const Options &opt) {
                          " Hz (the ratio must lie within [1/256, 256])");
 
     check_output_path(opt.output, input);
-    const int format = choose_output_format(opt.output, in_info.format, opt.sample_format, channels,
-                                            static_cast<int>(out_rate));
+    const Metadata metadata = read_metadata(input.handle(), channels);
+    FormatRequest request;
+    request.input_format = in_info.format;
+    request.asked_subtype = opt.sample_format;
+    request.channels = channels;
+    request.rate = static_cast<int>(out_rate);
+    request.channel_map = !metadata.channel_map.empty();
+    const int format = choose_output_format(type_of_path(opt.output), request);
     install_interrupt_cleanup();
     OutputFile output(opt.output, format, channels, static_cast<int>(out_rate));
+    const std::string lost = write_metadata(output.handle(), metadata);
+    if (!lost.empty() && !opt.quiet)
+        std::fprintf(stderr, "quilvane-resample: note: %s cannot hold %s of '%s'\n",
+                     describe_format(format).c_str(), lost.c_str(), opt.input.c_str());
 
     FrameReader reader(input.handle(), in_info.format, channels);
     FrameWriter writer(output.handle(), format, channels);

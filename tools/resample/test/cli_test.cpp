@@ -57,7 +57,10 @@ TEST_P(Conversion, KeepsChannelsAndFormatAtTheNewRate) {
     const Audio audio = read_audio(path(out));
     EXPECT_EQ(rate_of(audio.info), c.out_rate);
     EXPECT_EQ(audio.info.channels, c.channels);
-    EXPECT_EQ(audio.info.format & SF_FORMAT_TYPEMASK, major_of(c.out_ext));
+    // WAV output with float samples or more than two channels has the
+    // extensible header.
+    const int major = audio.info.format & SF_FORMAT_TYPEMASK;
+    EXPECT_EQ(major == SF_FORMAT_WAVEX ? SF_FORMAT_WAV : major, major_of(c.out_ext));
     EXPECT_EQ(audio.info.format & SF_FORMAT_SUBMASK, c.in_format & SF_FORMAT_SUBMASK)
         << "the input's sample format is kept";
     const double expected = static_cast<double>(in_frames) * c.out_rate / c.in_rate;
@@ -186,7 +189,7 @@ TEST_F(CliTest, EncodedFormatsChooseTheirSamples) {
     } cases[] = {
         {"in.wav", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
         {"a.ogg", "b.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-        {"a.ogg", "c.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"a.ogg", "c.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
         {"a.ogg", "d.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
         {"in.wav", "e.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
     };
