@@ -67,7 +67,8 @@ int convert_file(const Options &opt) {
                      describe_format(format).c_str(), lost.c_str(), opt.input.c_str());
 
     FrameReader reader(input.handle(), in_info.format, channels);
-    FrameWriter writer(output.handle(), format, channels);
+    FrameWriter writer(output.handle(), format, channels,
+                       dither_wanted(opt.dither, format & SF_FORMAT_SUBMASK, false));
     ProgressBar bar(!opt.quiet, in_info.frames);
     const auto started = std::chrono::steady_clock::now();
     const StreamResult result =

@@ -25,6 +25,15 @@ const std::vector<OptionSpec> &option_specs() {
          [](Options &o, const std::string &v) { o.converter = parse_converter(v); }},
         {"-f", "--format", true,
          [](Options &o, const std::string &v) { o.sample_format = parse_sample_format(v, true); }},
+        {nullptr, "--dither", true,
+         [](Options &o, const std::string &v) {
+             if (v == "none")
+                 o.dither = DitherChoice::kNone;
+             else if (v == "tpdf")
+                 o.dither = DitherChoice::kTpdf;
+             else
+                 throw UsageError("unknown dither '" + v + "' (use none or tpdf)");
+         }},
         {"-q", "--quiet", false, [](Options &o, const std::string &) { o.quiet = true; }},
         {nullptr, "--demo", false,
          [](Options &o, const std::string &) { o.action = Options::Action::kDemo; }},
@@ -75,6 +84,8 @@ const char *usage_text() {
            "  -c, --converter NAME   best, medium, fastest, zoh, linear or 0 to 4 (default best)\n"
            "  -f, --format FMT       keep, pcm8, u8, pcm16, pcm24, pcm32, float, double, ulaw,\n"
            "                         alaw (default keep)\n"
+           "      --dither KIND      none, or tpdf: triangular dither before rounding to\n"
+           "                         integers (default: tpdf for 8- and 16-bit output)\n"
            "  -q, --quiet            no progress bar and no summary\n"
            "      --demo             convert a generated test signal with every converter\n"
            "  -h, --help             this text\n"

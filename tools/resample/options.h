@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "dither.h"
 #include "option_values.h"
 
 namespace resample {
@@ -21,6 +22,7 @@ struct Options {
     int converter = SRC_CONV_SINC_BEST;
     int sample_format = 0;        // a libsndfile subtype; 0 keeps the input's
     bool quiet = false;
+    DitherChoice dither = DitherChoice::kAuto;
 };
 
 // Parses argv; throws UsageError with a one-line message. No arguments at all

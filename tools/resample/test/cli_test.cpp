@@ -251,7 +251,8 @@ TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
         const std::string out = std::string(c.format) + ".wav";
-        const RunResult r = run({"loud.wav", out, "--rate", "44100", "-c", "zoh", "-f", c.format});
+        const RunResult r =
+            run({"loud.wav", out, "--rate", "44100", "-c", "zoh", "-f", c.format, "--dither", "none"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("17 samples clipped"), std::string::npos) << r.err;
         EXPECT_EQ(count_lines(r.err), 1) << r.err;
@@ -267,6 +268,11 @@ TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
         EXPECT_EQ(at_top, 10);
         EXPECT_EQ(at_bottom, 7 + 1);  // the clipped ones and the exact -1.0
     }
+    // Dither moves samples at full scale, but the count is of the signal's
+    // own overs.
+    const RunResult dithered = run({"loud.wav", "d16.wav", "--rate", "44100", "-c", "zoh", "-f", "pcm16"});
+    ASSERT_EQ(dithered.status, 0) << dithered.err;
+    EXPECT_NE(dithered.err.find("17 samples clipped"), std::string::npos) << dithered.err;
     // Float output holds the values as they are: nothing clipped.
     const RunResult r = run({"loud.wav", "float.wav", "--rate", "44100", "-c", "zoh"});
     ASSERT_EQ(r.status, 0);
@@ -346,6 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"converter_unknown_name", {"in.wav", "out.wav", "--rate", "48000", "-c", "sinc"}, 2, "unknown converter"},
         ErrorCase{"too_many_channels_for_sinc", {"wide.wav", "out.wav", "--rate", "48000", "-c", "best"}, 1, "cannot take 129 channels"},
         ErrorCase{"unknown_option", {"in.wav", "out.wav", "--rate", "48000", "--loud"}, 2, "unknown option"},
+        ErrorCase{"dither_unknown", {"in.wav", "out.wav", "--rate", "48000", "--dither", "shaped"}, 2, "unknown dither 'shaped'"},
         ErrorCase{"bad_format", {"in.wav", "out.wav", "--rate", "48000", "-f", "pcm12"}, 2, "sample format"},
         ErrorCase{"output_directory_missing", {"in.wav", "nowhere/out.wav", "--rate", "48000"}, 1, "cannot write"},
         ErrorCase{"output_under_a_file", {"in.wav", "in.wav/out.wav", "--rate", "48000"}, 1, "cannot write"},
