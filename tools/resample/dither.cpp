@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include "file_types.h"
+
 namespace resample {
 
 namespace {
@@ -22,25 +24,15 @@ double uniform(std::uint64_t &state) {
     return static_cast<double>(mix(state) >> 11) * 0x1.0p-53;
 }
 
-int pcm_bits(int subtype) {
-    switch (subtype) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8: return 8;
-    case SF_FORMAT_PCM_16: return 16;
-    case SF_FORMAT_PCM_24: return 24;
-    case SF_FORMAT_PCM_32: return 32;
-    default: return 0;
-    }
-}
 
 }  // namespace
 
-bool dither_wanted(DitherChoice choice, int subtype, bool samples_on_grid) {
+bool dither_wanted(DitherChoice choice, int subtype) {
     const int bits = pcm_bits(subtype);
     switch (choice) {
     case DitherChoice::kNone: return false;
     case DitherChoice::kTpdf: return bits > 0;
-    case DitherChoice::kAuto: return bits > 0 && bits <= 16 && !samples_on_grid;
+    case DitherChoice::kAuto: return bits > 0 && bits <= 16;
     }
     return false;
 }

@@ -16,11 +16,11 @@ namespace resample {
 
 enum class DitherChoice { kAuto, kNone, kTpdf };
 
-// Whether integer output of libsndfile subtype `subtype` is dithered. kAuto
-// dithers 8- and 16-bit PCM, unless `samples_on_grid` says that every
-// sample already has a value of the output's (the input's integer samples
-// passed through unchanged); kTpdf dithers integer PCM of any width.
-bool dither_wanted(DitherChoice choice, int subtype, bool samples_on_grid);
+// Whether integer output of libsndfile subtype `subtype` is dithered: kAuto
+// dithers 8- and 16-bit PCM, kTpdf integer PCM of any width. (Samples that
+// already have values of the output's, integers copied at the input's rate
+// to a width no smaller, never reach the rounding.)
+bool dither_wanted(DitherChoice choice, int subtype);
 
 class TpdfDither {
 public:

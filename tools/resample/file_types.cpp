@@ -190,6 +190,17 @@ int choose_output_format(const OutputType &type, const FormatRequest &request) {
     return format;
 }
 
+int pcm_bits(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 8;
+    case SF_FORMAT_PCM_16: return 16;
+    case SF_FORMAT_PCM_24: return 24;
+    case SF_FORMAT_PCM_32: return 32;
+    default: return 0;
+    }
+}
+
 std::string describe_format(int format) {
     return major_name(format & SF_FORMAT_TYPEMASK) + ", " + subtype_name(format & SF_FORMAT_SUBMASK);
 }

@@ -37,6 +37,9 @@ struct FormatRequest {
 // when the type cannot hold what is asked.
 int choose_output_format(const OutputType &type, const FormatRequest &request);
 
+// The width of an integer PCM subtype (8, 16, 24 or 32), or 0 for any other.
+int pcm_bits(int subtype);
+
 // A short description of a format: "WAV, 16-bit PCM".
 std::string describe_format(int format);
 

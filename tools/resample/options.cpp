@@ -1,6 +1,8 @@
 #include "options.h"
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 #include <vector>
 
 #include "converters.h"
@@ -9,6 +11,19 @@
 namespace resample {
 
 namespace {
+
+// One of a few named values: "none" or "tpdf".
+template <typename T>
+T parse_named(const std::string &text, const char *what,
+              std::initializer_list<std::pair<const char *, T>> names) {
+    std::string known;
+    for (const auto &[name, value] : names) {
+        if (text == name)
+            return value;
+        known += (known.empty() ? "" : " or ") + std::string(name);
+    }
+    throw UsageError("unknown " + std::string(what) + " '" + text + "' (use " + known + ")");
+}
 
 struct OptionSpec {
     const char *short_name;  // "-r", or nullptr
@@ -27,13 +42,16 @@ const std::vector<OptionSpec> &option_specs() {
          [](Options &o, const std::string &v) { o.sample_format = parse_sample_format(v, true); }},
         {nullptr, "--dither", true,
          [](Options &o, const std::string &v) {
-             if (v == "none")
-                 o.dither = DitherChoice::kNone;
-             else if (v == "tpdf")
-                 o.dither = DitherChoice::kTpdf;
-             else
-                 throw UsageError("unknown dither '" + v + "' (use none or tpdf)");
+             o.dither = parse_named<DitherChoice>(
+                 v, "dither", {{"none", DitherChoice::kNone}, {"tpdf", DitherChoice::kTpdf}});
          }},
+        {nullptr, "--length", true,
+         [](Options &o, const std::string &v) {
+             o.length = parse_named<LengthChoice>(
+                 v, "length", {{"exact", LengthChoice::kExact}, {"all", LengthChoice::kAll}});
+         }},
+        {nullptr, "--force-convert", false,
+         [](Options &o, const std::string &) { o.force_convert = true; }},
         {"-q", "--quiet", false, [](Options &o, const std::string &) { o.quiet = true; }},
         {nullptr, "--demo", false,
          [](Options &o, const std::string &) { o.action = Options::Action::kDemo; }},
@@ -86,6 +104,10 @@ const char *usage_text() {
            "                         alaw (default keep)\n"
            "      --dither KIND      none, or tpdf: triangular dither before rounding to\n"
            "                         integers (default: tpdf for 8- and 16-bit output)\n"
+           "      --length exact     round(input frames x output rate / input rate) frames\n"
+           "                         (the default); all: every frame the converter makes\n"
+           "      --force-convert    convert at the input's own rate too (by default its\n"
+           "                         samples are copied unchanged)\n"
            "  -q, --quiet            no progress bar and no summary\n"
            "      --demo             convert a generated test signal with every converter\n"
            "  -h, --help             this text\n"

@@ -12,6 +12,10 @@
 
 namespace resample {
 
+// --length: the expected number of frames, or every frame the converter
+// makes.
+enum class LengthChoice { kExact, kAll };
+
 struct Options {
     enum class Action { kConvert, kDemo, kHelp, kVersion };
     Action action = Action::kConvert;
@@ -23,6 +27,8 @@ struct Options {
     int sample_format = 0;        // a libsndfile subtype; 0 keeps the input's
     bool quiet = false;
     DitherChoice dither = DitherChoice::kAuto;
+    LengthChoice length = LengthChoice::kExact;
+    bool force_convert = false;  // convert even at the input's own rate
 };
 
 // Parses argv; throws UsageError with a one-line message. No arguments at all

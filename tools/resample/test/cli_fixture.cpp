@@ -145,18 +145,25 @@ Audio read_audio(const fs::path &file) {
     return audio;
 }
 
-std::vector<int> read_ints(const fs::path &file) {
+// The samples as libsndfile reads them into the given type: ints hold every
+// integer width in their top bits, doubles every format exactly.
+template <typename Sample>
+std::vector<Sample> read_as(const fs::path &file, sf_count_t (*read)(SNDFILE *, Sample *, sf_count_t)) {
     SF_INFO info{};
     SNDFILE *sf = sf_open(file.c_str(), SFM_READ, &info);
     if (sf == nullptr) {
         ADD_FAILURE() << "cannot read " << file;
         return {};
     }
-    std::vector<int> data(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_int(sf, data.data(), info.frames);
+    std::vector<Sample> data(static_cast<size_t>(info.frames * info.channels));
+    read(sf, data.data(), info.frames);
     sf_close(sf);
     return data;
 }
+
+std::vector<int> read_ints(const fs::path &file) { return read_as<int>(file, sf_readf_int); }
+
+std::vector<double> read_doubles(const fs::path &file) { return read_as<double>(file, sf_readf_double); }
 
 std::vector<double> channel_snrs(const Audio &audio) {
     std::vector<double> snrs;

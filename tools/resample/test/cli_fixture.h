@@ -60,6 +60,7 @@ void write_tones(const fs::path &file, int format, int rate, int channels, long 
 void write_samples(const fs::path &file, int format, int rate, const std::vector<float> &mono);
 Audio read_audio(const fs::path &file);
 std::vector<int> read_ints(const fs::path &file);
+std::vector<double> read_doubles(const fs::path &file);
 // SNR of each channel's own tone over the middle 80% of the output.
 std::vector<double> channel_snrs(const Audio &audio);
 

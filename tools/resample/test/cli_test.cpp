@@ -232,8 +232,9 @@ TEST_F(CliTest, ProgressBarOnATerminal) {
 }
 
 // ---------------------------------------------------------------------------
-// Clipping: at ratio 1 the hold converter passes every sample through, so the
-// count of out-of-range samples is known exactly.
+// Clipping: at the input's own rate every sample passes through unchanged
+// (-q keeps the note saying so off stderr), so the count of out-of-range
+// samples is known exactly.
 
 TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
     std::vector<float> mono(2000, 0.25f);
@@ -252,7 +253,7 @@ TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
         SCOPED_TRACE(c.format);
         const std::string out = std::string(c.format) + ".wav";
         const RunResult r =
-            run({"loud.wav", out, "--rate", "44100", "-c", "zoh", "-f", c.format, "--dither", "none"});
+            run({"loud.wav", out, "--rate", "44100", "-q", "-f", c.format, "--dither", "none"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("17 samples clipped"), std::string::npos) << r.err;
         EXPECT_EQ(count_lines(r.err), 1) << r.err;
@@ -270,11 +271,11 @@ TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
     }
     // Dither moves samples at full scale, but the count is of the signal's
     // own overs.
-    const RunResult dithered = run({"loud.wav", "d16.wav", "--rate", "44100", "-c", "zoh", "-f", "pcm16"});
+    const RunResult dithered = run({"loud.wav", "d16.wav", "--rate", "44100", "-q", "-f", "pcm16"});
     ASSERT_EQ(dithered.status, 0) << dithered.err;
     EXPECT_NE(dithered.err.find("17 samples clipped"), std::string::npos) << dithered.err;
     // Float output holds the values as they are: nothing clipped.
-    const RunResult r = run({"loud.wav", "float.wav", "--rate", "44100", "-c", "zoh"});
+    const RunResult r = run({"loud.wav", "float.wav", "--rate", "44100", "-q"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     const Audio audio = read_audio(path("float.wav"));
