@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "job.h"
 #include "options.h"
+#include "output_file.h"
 #include "progress.h"
 #include "temp_files.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 int convert(const Options &opt) {
     install_interrupt_cleanup();
+    prepare_output_files();
     const Job job{opt.input, opt.output, {}};
     Progress progress(!opt.quiet, 1);
     const JobReport report = run_job(opt, job, progress);

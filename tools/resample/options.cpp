@@ -115,8 +115,11 @@ const char *usage_text() {
            "\n"
            "Values may follow their option as -r48000 or --rate=48000.\n"
            "Integer output that would exceed full scale is clipped and the clipped samples\n"
-           "are counted. The output is written to a temporary file beside it and renamed\n"
-           "when complete; the input is never overwritten.\n";
+           "are counted. The output is written to a hidden temporary file in its directory,\n"
+           ".NAME.quilvane-partial-XXXXXX, renamed to NAME when complete and removed when\n"
+           "the run fails or is interrupted (only SIGKILL can leave one behind). Writing\n"
+           "through a symbolic link replaces its target; a file replaced keeps its mode.\n"
+           "The input is never overwritten.\n";
 }
 
 Options parse_options(int argc, char **argv) {

@@ -22,23 +22,80 @@ void check_output_path(const std::string &output, const InputFile &input) {
         throw Failure("output '" + output + "' is the input file; refusing to overwrite it");
 }
 
+namespace {
+
+// The file a path leads to through any symbolic links, so that writing
+// replaces the link's target and leaves the link as it is. The target need
+// not exist.
+std::string resolve_links(const std::string &path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<size_t>(length) >= target.size())
+            throw Failure("cannot write '" + path + "': cannot read the link '" + current + "'");
+        target.resize(static_cast<size_t>(length));
+        const auto slash = current.find_last_of('/');
+        current = target[0] == '/' || slash == std::string::npos ? target
+                                                                 : current.substr(0, slash + 1) + target;
+    }
+    throw Failure("cannot write '" + path + "': too many levels of symbolic links");
+}
+
+// The process's file creation mask, read once: reading it means setting it,
+// which must not race with another thread's reading.
+mode_t creation_mask() {
+    static const mode_t mask = [] {
+        const mode_t m = umask(0);
+        umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+// Gives the new file the owner of the one it replaces where the tool may,
+// else its group where it may; else it is the user's own, like a new file.
+void keep_owner(int fd, const struct stat &replaced) {
+    if (fchown(fd, replaced.st_uid, replaced.st_gid) == 0)
+        return;
+    const int ignored = fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+    (void)ignored;
+}
+
+}  // namespace
+
+void prepare_output_files() { creation_mask(); }
+
+std::string temp_pattern_for(const std::string &target) {
+    const auto slash = target.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    // A long name is shortened in the temporary one, which must still fit
+    // within a file name's 255 bytes.
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string base = name.substr(0, 200);
+    return dir + "." + base + ".quilvane-partial-XXXXXX";
+}
+
 OutputFile::OutputFile(const std::string &path, int format, int channels, int rate)
-    : path_(path) {
+    : path_(path), target_(resolve_links(path)) {
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    const bool exists = stat(target_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
         throw Failure("cannot write '" + path + "': it is a directory");
-    const auto slash = path.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base +
-                                ".partial-XXXXXX";
-    const int fd = temp_.create(pattern);
+    const int fd = temp_.create(temp_pattern_for(target_));
     if (fd < 0)
         throw Failure("cannot write '" + path + "': " + errno_text(errno));
-    // mkostemp makes the file private; the result gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // mkostemp makes the file private. A file replaced keeps its owner (when
+    // the tool may give it) and its mode; a new one gets the usual mode.
+    if (exists) {
+        keep_owner(fd, st);
+        fchmod(fd, st.st_mode & 07777);
+    } else {
+        fchmod(fd, 0666 & ~creation_mask());
+    }
     SF_INFO info = info_for(format, channels, rate);
     fd_ = fd;
     file_ = open_descriptor(fd, SFM_WRITE, &info);
@@ -72,7 +129,7 @@ void OutputFile::commit() {
         throw Failure("cannot write '" + path_ + "': " +
                       (!why.empty() ? why : synced != 0 ? errno_text(sync_error) : "write failed"));
     }
-    if (temp_.rename_to(path_) != 0) {
+    if (temp_.rename_to(target_) != 0) {
         const int code = errno;
         discard();
         throw Failure("cannot write '" + path_ + "': " + errno_text(code));

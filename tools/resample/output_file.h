@@ -15,8 +15,16 @@ namespace resample {
 // through any link (the same device and inode).
 void check_output_path(const std::string &output, const InputFile &input);
 
-// Writes to a temporary file in the output's directory; commit() renames it
-// to the output path, and anything short of that removes it.
+// Reads what the output files need of the process (its file creation mask)
+// while only one thread runs.
+void prepare_output_files();
+
+// The temporary file's name beside `target`: ".NAME.quilvane-partial-XXXXXX".
+std::string temp_pattern_for(const std::string &target);
+
+// Writes to a temporary file in the directory of the file the path leads to
+// (through symbolic links); commit() renames it to that file, and anything
+// short of that removes it. A file replaced keeps its mode.
 class OutputFile {
 public:
     OutputFile(const std::string &path, int format, int channels, int rate);  // throws
@@ -31,6 +39,7 @@ public:
 private:
     void discard();
     std::string path_;
+    std::string target_;  // the path with its symbolic links followed
     TempFile temp_;
     SNDFILE *file_ = nullptr;
     int fd_ = -1;

@@ -76,7 +76,7 @@ protected:
                 continue;
             if (input_opened == calls.size() && calls[i].line.find("\"" + input + "\"") != std::string::npos)
                 input_opened = i;
-            if (calls[i].line.find("\".o.wav.") != std::string::npos)
+            if (calls[i].line.find("\".o.wav.quilvane-partial-") != std::string::npos)
                 temp_made = i;
         }
         ASSERT_LT(input_opened, calls.size()) << "the trace shows the input opened";
