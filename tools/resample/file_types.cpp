@@ -34,21 +34,34 @@ const ExtensionType *extra_extension(const std::string &extension) {
     return nullptr;
 }
 
-int major_type_for_extension(const std::string &extension) {
-    if (extension.empty())
-        return 0;
-    if (const ExtensionType *e = extra_extension(extension))
-        return e->major;
+// libsndfile's table of major types: the first entry `match` accepts.
+template <typename Match>
+SF_FORMAT_INFO find_major(Match match) {
     int count = 0;
     sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
     for (int i = 0; i < count; ++i) {
         SF_FORMAT_INFO info{};
         info.format = i;
         sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
-        if (info.extension != nullptr && strcasecmp(extension.c_str(), info.extension) == 0)
-            return info.format;
+        if (info.extension != nullptr && match(info))
+            return info;
     }
-    return 0;
+    return SF_FORMAT_INFO{0, nullptr, nullptr};
+}
+
+// The usual extension of a major type, or nullptr.
+const char *extension_of_major(int major) {
+    return find_major([major](const SF_FORMAT_INFO &info) { return info.format == major; }).extension;
+}
+
+int major_type_for_extension(const std::string &extension) {
+    if (extension.empty())
+        return 0;
+    if (const ExtensionType *e = extra_extension(extension))
+        return e->major;
+    return find_major([&extension](const SF_FORMAT_INFO &info) {
+               return strcasecmp(extension.c_str(), info.extension) == 0;
+           }).format;
 }
 
 // WAV and its extensible form are one type as far as the output's name
@@ -78,18 +91,11 @@ std::string major_name(int major) {
         return "MPEG";
     // libsndfile's full names ("WAV (Microsoft)") are long; the extension's
     // upper-case spelling reads better in one line.
-    int count = 0;
-    sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-    for (int i = 0; i < count; ++i) {
-        SF_FORMAT_INFO info{};
-        info.format = i;
-        sf_command(nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
-        if (info.format == major && info.extension != nullptr) {
-            std::string name = info.extension;
-            for (char &c : name)
-                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-            return name;
-        }
+    if (const char *extension = extension_of_major(major)) {
+        std::string name = extension;
+        for (char &c : name)
+            c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        return name;
     }
     return format_name(SFC_GET_FORMAT_INFO, major);
 }
@@ -126,6 +132,14 @@ OutputType type_for_name(const std::string &name) {
         return type;
     }
     type.major = major_type_for_extension(name);
+    return type;
+}
+
+OutputType type_of_format(int format) {
+    OutputType type;
+    type.major = family_of(format);
+    if (const char *extension = extension_of_major(type.major))
+        type.name = extension;
     return type;
 }
 
@@ -178,6 +192,9 @@ int choose_output_format(const OutputType &type, const FormatRequest &request) {
             throw Failure(major_name(major) + " cannot hold " + std::to_string(channels) +
                           " channels at " + std::to_string(rate) + " Hz");
     }
+    // Raw samples are little-endian on every machine.
+    if (major == SF_FORMAT_RAW)
+        format |= SF_ENDIAN_LITTLE;
     // Float samples, more than two channels and speaker positions need
     // WAVE_FORMAT_EXTENSIBLE: readers expect its fuller header for the
     // first two, and only it holds the third.

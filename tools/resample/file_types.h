@@ -22,6 +22,10 @@ struct OutputType {
 // as libsndfile and a few common spellings know them.
 OutputType type_for_name(const std::string &name);
 
+// The type of a file of libsndfile format `format` (WAV for its extensible
+// form), named by its usual extension.
+OutputType type_of_format(int format);
+
 // The type a path's extension names; throws Failure when it names none.
 OutputType type_of_path(const std::string &path);
 

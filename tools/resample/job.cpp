@@ -41,10 +41,27 @@ int output_rate(const Options &opt, int in_rate) {
     return static_cast<int>(out_rate);
 }
 
+// The output's type: the one the job was given, else the one its name's
+// extension names, else -t's, else (for a stream) the input's.
+OutputType output_type(const Options &opt, const Job &job, int input_format) {
+    if (job.type.major != 0)
+        return job.type;
+    if (job.output != "-") {
+        const OutputType named = type_for_name(extension_of(job.output));
+        if (named.major != 0)
+            return named;
+    }
+    if (opt.type.major != 0)
+        return opt.type;
+    if (is_stream_output(job.output))
+        return type_of_format(input_format);
+    return type_of_path(job.output);  // throws, naming the problem
+}
+
 }  // namespace
 
 JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
-    InputFile input(job.input);
+    InputFile input(job.input, opt.raw);
     const SF_INFO &in_info = input.info();
     JobReport report;
     report.channels = in_info.channels;
@@ -61,19 +78,18 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     request.channels = channels;
     request.rate = report.out_rate;
     request.channel_map = !metadata.channel_map.empty();
-    report.format = choose_output_format(job.type.major != 0 ? job.type : type_of_path(job.output),
-                                         request);
+    report.format = choose_output_format(output_type(opt, job, in_info.format), request);
     OutputFile output(job.output, report.format, channels, report.out_rate);
     const std::string lost = write_metadata(output.handle(), metadata);
     if (!lost.empty() && !opt.quiet)
         progress.message("note: " + describe_format(report.format) + " cannot hold " + lost +
-                         " of '" + job.input + "'");
+                         " of " + display_name(job.input, false));
 
     const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
     const int out_subtype = report.format & SF_FORMAT_SUBMASK;
     const CopyPath path = report.passed_through ? copy_path(in_subtype, out_subtype) : CopyPath::kFloats;
     if (report.passed_through && !opt.quiet)
-        progress.message("note: '" + job.input + "' is at " + std::to_string(report.in_rate) +
+        progress.message("note: " + display_name(job.input, false) + " is at " + std::to_string(report.in_rate) +
                          " Hz already; its samples are copied as they are (--force-convert converts "
                          "them anyway)");
 
@@ -90,6 +106,7 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
 
     const auto started = std::chrono::steady_clock::now();
     std::uint64_t clipped = 0;
+    try {
     if (path != CopyPath::kFloats) {
         report.frames_in = report.frames_out =
             copy_exactly(input.handle(), output.handle(), channels, path, advance);
@@ -118,6 +135,9 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
         }
         clipped = writer.clipped();
     }
+    } catch (const WriteError &e) {
+        throw Failure(output.write_failure(e.what(), e.code));
+    }
     // A length the header did not tell counts once it is known.
     if (!length_known)
         progress.add_total(audio_microseconds(report.frames_in, report.in_rate));
@@ -125,7 +145,7 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (clipped > 0)
         progress.message("warning: " + std::to_string(clipped) + " sample" + (clipped == 1 ? "" : "s") +
-                         " clipped in '" + job.output + "'");
+                         " clipped in " + display_name(job.output, true));
     return report;
 }
 
@@ -133,7 +153,7 @@ std::string describe_job(const Options &opt, const Job &job, const JobReport &re
     char line[512];
     std::snprintf(line, sizeof line,
                   "%s: %d Hz -> %d Hz, %d channel%s, %lld -> %lld frames, %s, %s, %.2f s",
-                  job.output.c_str(), report.in_rate, report.out_rate, report.channels,
+                  job.output == "-" ? "standard output" : job.output.c_str(), report.in_rate, report.out_rate, report.channels,
                   report.channels == 1 ? "" : "s", static_cast<long long>(report.frames_in),
                   static_cast<long long>(report.frames_out),
                   report.passed_through ? "copied" : converter_display_name(opt.converter).c_str(),

@@ -25,7 +25,10 @@ int convert(const Options &opt) {
     Progress progress(!opt.quiet, 1);
     const JobReport report = run_job(opt, job, progress);
     progress.finish();
-    if (!opt.quiet)
+    // Standard output carries nothing but the audio when it carries audio.
+    if (!opt.quiet && is_standard_output(opt.output))
+        progress.message(describe_job(opt, job, report));
+    else if (!opt.quiet)
         std::printf("%s\n", describe_job(opt, job, report).c_str());
     return kExitOk;
 }

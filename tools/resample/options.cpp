@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <sndfile.h>
+
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -25,40 +27,62 @@ T parse_named(const std::string &text, const char *what,
     throw UsageError("unknown " + std::string(what) + " '" + text + "' (use " + known + ")");
 }
 
+// The raw input's description as the options give it, checked whole once
+// they are all read.
+struct RawParts {
+    std::optional<int> rate, channels, subtype;
+};
+
 struct OptionSpec {
     const char *short_name;  // "-r", or nullptr
     const char *long_name;   // "--rate"
     bool takes_value;
-    std::function<void(Options &, const std::string &)> apply;
+    std::function<void(Options &, RawParts &, const std::string &)> apply;
 };
 
 const std::vector<OptionSpec> &option_specs() {
     static const std::vector<OptionSpec> specs = {
-        {"-r", "--rate", true, [](Options &o, const std::string &v) { o.rate = parse_rate(v); }},
-        {nullptr, "--ratio", true, [](Options &o, const std::string &v) { o.ratio = parse_ratio(v); }},
+        {"-r", "--rate", true, [](Options &o, RawParts &, const std::string &v) { o.rate = parse_rate(v); }},
+        {nullptr, "--ratio", true, [](Options &o, RawParts &, const std::string &v) { o.ratio = parse_ratio(v); }},
         {"-c", "--converter", true,
-         [](Options &o, const std::string &v) { o.converter = parse_converter(v); }},
+         [](Options &o, RawParts &, const std::string &v) { o.converter = parse_converter(v); }},
         {"-f", "--format", true,
-         [](Options &o, const std::string &v) { o.sample_format = parse_sample_format(v, true); }},
+         [](Options &o, RawParts &, const std::string &v) { o.sample_format = parse_sample_format(v, true); }},
         {nullptr, "--dither", true,
-         [](Options &o, const std::string &v) {
+         [](Options &o, RawParts &, const std::string &v) {
              o.dither = parse_named<DitherChoice>(
                  v, "dither", {{"none", DitherChoice::kNone}, {"tpdf", DitherChoice::kTpdf}});
          }},
         {nullptr, "--length", true,
-         [](Options &o, const std::string &v) {
+         [](Options &o, RawParts &, const std::string &v) {
              o.length = parse_named<LengthChoice>(
                  v, "length", {{"exact", LengthChoice::kExact}, {"all", LengthChoice::kAll}});
          }},
         {nullptr, "--force-convert", false,
-         [](Options &o, const std::string &) { o.force_convert = true; }},
-        {"-q", "--quiet", false, [](Options &o, const std::string &) { o.quiet = true; }},
+         [](Options &o, RawParts &, const std::string &) { o.force_convert = true; }},
+        {"-t", "--type", true,
+         [](Options &o, RawParts &, const std::string &v) {
+             o.type = type_for_name(v);
+             if (o.type.major == 0)
+                 throw UsageError("unknown file type '" + v + "' (wav, flac, caf, aiff, ogg, raw, ...)");
+         }},
+        {nullptr, "--in-rate", true,
+         [](Options &, RawParts &raw, const std::string &v) { raw.rate = parse_rate(v); }},
+        {nullptr, "--channels", true,
+         [](Options &, RawParts &raw, const std::string &v) {
+             raw.channels = parse_count(v, 1024, "channel count");
+         }},
+        {nullptr, "--encoding", true,
+         [](Options &, RawParts &raw, const std::string &v) {
+             raw.subtype = parse_sample_format(v, false);
+         }},
+        {"-q", "--quiet", false, [](Options &o, RawParts &, const std::string &) { o.quiet = true; }},
         {nullptr, "--demo", false,
-         [](Options &o, const std::string &) { o.action = Options::Action::kDemo; }},
+         [](Options &o, RawParts &, const std::string &) { o.action = Options::Action::kDemo; }},
         {"-h", "--help", false,
-         [](Options &o, const std::string &) { o.action = Options::Action::kHelp; }},
+         [](Options &o, RawParts &, const std::string &) { o.action = Options::Action::kHelp; }},
         {nullptr, "--version", false,
-         [](Options &o, const std::string &) { o.action = Options::Action::kVersion; }},
+         [](Options &o, RawParts &, const std::string &) { o.action = Options::Action::kVersion; }},
     };
     return specs;
 }
@@ -96,6 +120,8 @@ const char *usage_text() {
            "Converts an audio file (WAV, FLAC, AIFF, and whatever else libsndfile reads)\n"
            "to another sample rate. The output's file type follows its extension; the\n"
            "channel count and, unless --format says otherwise, the sample format are kept.\n"
+           "An INPUT or OUTPUT of - is standard input or output; then nothing but the\n"
+           "audio goes to standard output.\n"
            "\n"
            "  -r, --rate HZ          target sample rate: 48000, 48000.0, 48k, 44.1k\n"
            "      --ratio R          output rate / input rate, 1/256 to 256: 0.5, 1/2, 160/147\n"
@@ -108,6 +134,12 @@ const char *usage_text() {
            "                         (the default); all: every frame the converter makes\n"
            "      --force-convert    convert at the input's own rate too (by default its\n"
            "                         samples are copied unchanged)\n"
+           "  -t, --type TYPE        the output's type where its name does not tell it\n"
+           "                         (standard output): wav, flac, caf, aiff, ogg, raw, ...;\n"
+           "                         by default the input's\n"
+           "      --in-rate HZ       raw input (no header; -t raw for standard input):\n"
+           "      --channels N       its rate, channel count and sample encoding (pcm16,\n"
+           "      --encoding ENC     pcm24, float, ... as for --format), little-endian\n"
            "  -q, --quiet            no progress bar and no summary\n"
            "      --demo             convert a generated test signal with every converter\n"
            "  -h, --help             this text\n"
@@ -129,6 +161,7 @@ Options parse_options(int argc, char **argv) {
         return opt;
     }
     std::vector<std::string> positional;
+    RawParts raw;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -151,7 +184,7 @@ Options parse_options(int argc, char **argv) {
                 throw UsageError("option " + arg + " needs a value");
             value = argv[++i];
         }
-        spec->apply(opt, value.value_or(""));
+        spec->apply(opt, raw, value.value_or(""));
     }
     if (opt.action != Options::Action::kConvert)
         return opt;
@@ -166,6 +199,15 @@ Options parse_options(int argc, char **argv) {
         throw UsageError("give the target rate with --rate HZ or --ratio R");
     opt.input = positional[0];
     opt.output = positional[1];
+    if (raw.rate || raw.channels || raw.subtype) {
+        if (!raw.rate || !raw.channels || !raw.subtype)
+            throw UsageError("raw input needs all of --in-rate, --channels and --encoding");
+        opt.raw = RawFormat{*raw.rate, *raw.channels, *raw.subtype};
+    } else if (opt.type.major == SF_FORMAT_RAW && opt.input == "-" && opt.output != "-" &&
+               type_for_name(extension_of(opt.output)).major != 0) {
+        // -t names no output's type here, so it is the input's.
+        throw UsageError("raw standard input needs --in-rate, --channels and --encoding");
+    }
     return opt;
 }
 

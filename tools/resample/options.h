@@ -8,6 +8,8 @@
 #include <string>
 
 #include "dither.h"
+#include "file_types.h"
+#include "input_file.h"
 #include "option_values.h"
 
 namespace resample {
@@ -19,8 +21,8 @@ enum class LengthChoice { kExact, kAll };
 struct Options {
     enum class Action { kConvert, kDemo, kHelp, kVersion };
     Action action = Action::kConvert;
-    std::string input;
-    std::string output;
+    std::string input;   // a path, or "-" for standard input
+    std::string output;  // a path, or "-" for standard output
     std::optional<int> rate;      // target rate in Hz
     std::optional<Ratio> ratio;   // output rate / input rate
     int converter = SRC_CONV_SINC_BEST;
@@ -29,6 +31,8 @@ struct Options {
     DitherChoice dither = DitherChoice::kAuto;
     LengthChoice length = LengthChoice::kExact;
     bool force_convert = false;  // convert even at the input's own rate
+    OutputType type;             // -t: the output's type where its name does not tell
+    std::optional<RawFormat> raw;  // the input has no header: this is what it holds
 };
 
 // Parses argv; throws UsageError with a one-line message. No arguments at all

@@ -1,5 +1,6 @@
 #include "pass_through.h"
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,10 @@ std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write 
             throw Failure(std::string("read failed: ") + sf_strerror(in));
         if (got <= 0)
             break;
-        if (write(out, block.data(), got) != got)
-            throw Failure(std::string("write failed: ") + sf_strerror(out));
+        if (write(out, block.data(), got) != got) {
+            const int code = errno;
+            throw WriteError(sf_strerror(out), code);
+        }
         copied += got;
         progress(copied);
         if (got < kInputBlockFrames)

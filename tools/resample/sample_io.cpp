@@ -2,6 +2,7 @@
 
 #include <quilvane.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 
@@ -155,8 +156,10 @@ void FrameWriter::write(const float *in, long frames) {
         put = sf_writef_float(file_, in, frames);
         break;
     }
-    if (put != frames)
-        throw Failure(std::string("write failed: ") + sf_strerror(file_));
+    if (put != frames) {
+        const int code = errno;
+        throw WriteError(sf_strerror(file_), code);
+    }
 }
 
 }  // namespace resample

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace resample {
 
@@ -156,6 +157,20 @@ void TempFile::remove() {
     g_slots[slot_].state.store(kFree);
     slot_ = -1;
     path_.clear();
+}
+
+int anonymous_temp_file() {
+    const char *env = std::getenv("TMPDIR");
+    const std::string dir = env != nullptr && *env != '\0' ? env : "/tmp";
+    const int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    // Where the file system has no unnamed files, a named one removed
+    // straight away; the registry covers the moment in between.
+    TempFile named;
+    const int named_fd = named.create(dir + "/.quilvane-spool-XXXXXX");
+    named.remove();
+    return named_fd;
 }
 
 }  // namespace resample

@@ -41,6 +41,13 @@ private:
     int slot_ = -1;
 };
 
+// A file with no name, for data that must go through a file on its way
+// (standard input libsndfile cannot read from a pipe, output it cannot
+// write to one): made in $TMPDIR (else /tmp) and unlinked at once, so that
+// nothing is left whatever ends the run. Returns its descriptor (read and
+// write, close-on-exec), or -1 with errno set.
+int anonymous_temp_file();
+
 }  // namespace resample
 
 #endif

@@ -102,6 +102,20 @@ RunResult CliTest::run_program(const std::vector<std::string> &args, const std::
     return result;
 }
 
+RunResult CliTest::run_shell(const std::string &script, const std::string &input) {
+    std::string expanded;
+    const std::string word = "TOOL";
+    for (size_t at = 0;;) {
+        const size_t found = script.find(word, at);
+        expanded += script.substr(at, found == std::string::npos ? std::string::npos : found - at);
+        if (found == std::string::npos)
+            break;
+        expanded += std::string("'") + QUILVANE_RESAMPLE_PATH + "'";
+        at = found + word.size();
+    }
+    return run_program({"/bin/bash", "-c", expanded}, input);
+}
+
 std::set<std::string> CliTest::listing() const {
     std::set<std::string> names;
     for (const auto &entry : fs::directory_iterator(dir_))
@@ -109,6 +123,25 @@ std::set<std::string> CliTest::listing() const {
             names.insert(entry.path().filename().string());
     return names;
 }
+
+namespace {
+
+// Everything to the end: a streamed file's header may not tell its length.
+template <typename Sample>
+std::vector<Sample> read_all(SNDFILE *sf, int channels, sf_count_t (*read)(SNDFILE *, Sample *, sf_count_t)) {
+    std::vector<Sample> data;
+    constexpr sf_count_t kBlock = 4096;
+    for (;;) {
+        const size_t at = data.size();
+        data.resize(at + static_cast<size_t>(kBlock * channels));
+        const sf_count_t got = read(sf, data.data() + at, kBlock);
+        data.resize(at + static_cast<size_t>(got * channels));
+        if (got < kBlock)
+            return data;
+    }
+}
+
+}  // namespace
 
 void write_tones(const fs::path &file, int format, int rate, int channels, long frames) {
     SF_INFO info = info_for(format, channels, rate);
@@ -139,8 +172,8 @@ Audio read_audio(const fs::path &file) {
         ADD_FAILURE() << "cannot read " << file << ": " << sf_strerror(nullptr);
         return audio;
     }
-    audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
-    sf_readf_float(sf, audio.samples.data(), audio.info.frames);
+    audio.samples = read_all<float>(sf, audio.info.channels, sf_readf_float);
+    audio.info.frames = static_cast<sf_count_t>(audio.samples.size()) / audio.info.channels;
     sf_close(sf);
     return audio;
 }
@@ -155,8 +188,7 @@ std::vector<Sample> read_as(const fs::path &file, sf_count_t (*read)(SNDFILE *, 
         ADD_FAILURE() << "cannot read " << file;
         return {};
     }
-    std::vector<Sample> data(static_cast<size_t>(info.frames * info.channels));
-    read(sf, data.data(), info.frames);
+    std::vector<Sample> data = read_all<Sample>(sf, info.channels, read);
     sf_close(sf);
     return data;
 }

@@ -44,6 +44,11 @@ protected:
     RunResult run_program(const std::vector<std::string> &argv, const std::string &input = "",
                           bool stderr_on_terminal = false);
 
+    // Runs a bash script in the scratch directory, each word TOOL in it
+    // replaced by the tool's path; its standard input is /dev/null unless
+    // `input` names a file there.
+    RunResult run_shell(const std::string &script, const std::string &input = "");
+
     // Names of the files in the scratch directory, the logs excepted.
     std::set<std::string> listing() const;
 
