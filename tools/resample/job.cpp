@@ -46,6 +46,8 @@ int output_rate(const Options &opt, int in_rate) {
 OutputType output_type(const Options &opt, const Job &job, int input_format) {
     if (job.type.major != 0)
         return job.type;
+    if (job.type_from_input)
+        return type_of_format(input_format);
     if (job.output != "-") {
         const OutputType named = type_for_name(extension_of(job.output));
         if (named.major != 0)
@@ -88,14 +90,14 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
     const int out_subtype = report.format & SF_FORMAT_SUBMASK;
     const CopyPath path = report.passed_through ? copy_path(in_subtype, out_subtype) : CopyPath::kFloats;
-    if (report.passed_through && !opt.quiet)
+    if (report.passed_through && job.note_same_rate && !opt.quiet)
         progress.message("note: " + display_name(job.input, false) + " is at " + std::to_string(report.in_rate) +
                          " Hz already; its samples are copied as they are (--force-convert converts "
                          "them anyway)");
 
     // The input's length is known only from its header, and not always.
     const bool length_known = in_info.frames > 0 && in_info.frames < (std::int64_t{1} << 53);
-    if (length_known)
+    if (length_known && job.count_total)
         progress.add_total(audio_microseconds(in_info.frames, report.in_rate));
     std::int64_t reported = 0;
     const auto advance = [&](std::int64_t frames_read) {
@@ -139,7 +141,7 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
         throw Failure(output.write_failure(e.what(), e.code));
     }
     // A length the header did not tell counts once it is known.
-    if (!length_known)
+    if (!length_known && job.count_total)
         progress.add_total(audio_microseconds(report.frames_in, report.in_rate));
     output.commit();
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -15,7 +15,10 @@ namespace resample {
 struct Job {
     std::string input;
     std::string output;
-    OutputType type;  // major 0: the type the output's extension names
+    OutputType type;               // major 0: see output_type() in job.cpp
+    bool type_from_input = false;  // with no type given: the input's (a batch's outputs)
+    bool count_total = true;       // add the input's length to the progress bar's total
+    bool note_same_rate = true;    // say so on stderr when the samples are copied
 };
 
 struct JobReport {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "batch.h"
 #include "demo.h"
 #include "failure.h"
 #include "job.h"
@@ -21,6 +22,8 @@ namespace {
 int convert(const Options &opt) {
     install_interrupt_cleanup();
     prepare_output_files();
+    if (!opt.output_dir.empty())
+        return run_batch(opt);
     const Job job{opt.input, opt.output, {}};
     Progress progress(!opt.quiet, 1);
     const JobReport report = run_job(opt, job, progress);

@@ -76,6 +76,16 @@ const std::vector<OptionSpec> &option_specs() {
          [](Options &, RawParts &raw, const std::string &v) {
              raw.subtype = parse_sample_format(v, false);
          }},
+        {"-o", "--output-dir", true,
+         [](Options &o, RawParts &, const std::string &v) {
+             if (v.empty())
+                 throw UsageError("option --output-dir needs a directory");
+             o.output_dir = v;
+         }},
+        {"-j", "--jobs", true,
+         [](Options &o, RawParts &, const std::string &v) {
+             o.jobs = parse_count(v, kMostJobs, "job count");
+         }},
         {"-q", "--quiet", false, [](Options &o, RawParts &, const std::string &) { o.quiet = true; }},
         {nullptr, "--demo", false,
          [](Options &o, RawParts &, const std::string &) { o.action = Options::Action::kDemo; }},
@@ -115,13 +125,15 @@ const OptionSpec *find_option(const std::string &arg, std::optional<std::string>
 
 const char *usage_text() {
     return "usage: quilvane-resample INPUT OUTPUT (--rate HZ | --ratio R) [options]\n"
+           "       quilvane-resample -o DIR INPUT... (--rate HZ | --ratio R) [options]\n"
            "       quilvane-resample --demo\n"
            "\n"
            "Converts an audio file (WAV, FLAC, AIFF, and whatever else libsndfile reads)\n"
            "to another sample rate. The output's file type follows its extension; the\n"
            "channel count and, unless --format says otherwise, the sample format are kept.\n"
            "An INPUT or OUTPUT of - is standard input or output; then nothing but the\n"
-           "audio goes to standard output.\n"
+           "audio goes to standard output. With -o, each INPUT is converted into DIR under\n"
+           "its own name (with the extension of -t's type, if given).\n"
            "\n"
            "  -r, --rate HZ          target sample rate: 48000, 48000.0, 48k, 44.1k\n"
            "      --ratio R          output rate / input rate, 1/256 to 256: 0.5, 1/2, 160/147\n"
@@ -140,6 +152,9 @@ const char *usage_text() {
            "      --in-rate HZ       raw input (no header; -t raw for standard input):\n"
            "      --channels N       its rate, channel count and sample encoding (pcm16,\n"
            "      --encoding ENC     pcm24, float, ... as for --format), little-endian\n"
+           "  -o, --output-dir DIR   a batch: every INPUT into DIR, which is made if missing\n"
+           "  -j, --jobs N           files converted at once in a batch (default: one per\n"
+           "                         processor)\n"
            "  -q, --quiet            no progress bar and no summary\n"
            "      --demo             convert a generated test signal with every converter\n"
            "  -h, --help             this text\n"
@@ -188,17 +203,29 @@ Options parse_options(int argc, char **argv) {
     }
     if (opt.action != Options::Action::kConvert)
         return opt;
-    if (positional.size() < 2)
-        throw UsageError(positional.empty() ? "no input and output files given (see --help)"
-                                            : "no output file given");
-    if (positional.size() > 2)
-        throw UsageError("unexpected argument '" + positional[2] + "'");
+    if (!opt.output_dir.empty()) {
+        if (positional.empty())
+            throw UsageError("no input files given for --output-dir (see --help)");
+        for (const std::string &input : positional)
+            if (input == "-")
+                throw UsageError("standard input cannot be one of a batch's inputs");
+        opt.inputs = positional;
+    } else {
+        if (positional.size() < 2)
+            throw UsageError(positional.empty() ? "no input and output files given (see --help)"
+                                                : "no output file given");
+        if (positional.size() > 2)
+            throw UsageError("unexpected argument '" + positional[2] +
+                             "' (several inputs need --output-dir DIR)");
+        opt.input = positional[0];
+        opt.output = positional[1];
+    }
+    if (opt.jobs != 0 && opt.output_dir.empty())
+        throw UsageError("--jobs is for a batch: give its inputs and --output-dir DIR");
     if (opt.rate && opt.ratio)
         throw UsageError("give either --rate or --ratio, not both");
     if (!opt.rate && !opt.ratio)
         throw UsageError("give the target rate with --rate HZ or --ratio R");
-    opt.input = positional[0];
-    opt.output = positional[1];
     if (raw.rate || raw.channels || raw.subtype) {
         if (!raw.rate || !raw.channels || !raw.subtype)
             throw UsageError("raw input needs all of --in-rate, --channels and --encoding");

@@ -30,6 +30,8 @@ public:
     void message(const std::string &text);
     // Clears the bar for good.
     void finish();
+    // Whether the bar is drawn at all.
+    bool enabled() const { return enabled_; }
 
 private:
     void draw_locked(bool force);

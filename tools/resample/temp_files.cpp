@@ -21,9 +21,8 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 // The registry the handlers read: one slot per temporary file that may
 // exist. A slot is busy while its owner creates, renames or removes the
 // file; the owner holds the signals back meanwhile, and a handler running
-// in another thread waits for the step to end. Enough slots for every job
-// of a batch at once.
-constexpr int kSlots = 256;
+// in another thread waits for the step to end.
+constexpr int kSlots = kMostTempFiles;
 enum SlotState : int { kFree, kBusy, kArmed };
 struct Slot {
     std::atomic<int> state{kFree};

@@ -7,6 +7,9 @@
 
 namespace resample {
 
+// How many temporary files may exist at once: one for each job of a batch.
+constexpr int kMostTempFiles = 256;
+
 // Installs the handlers of the interrupting signals (SIGINT, SIGTERM,
 // SIGHUP, SIGQUIT): each removes every temporary file, then ends the process
 // by the same signal. A signal the run was started with ignored stays

@@ -29,6 +29,13 @@ int count_lines(const std::string &text) {
     return lines;
 }
 
+std::set<std::string> names_in(const fs::path &dir) {
+    std::set<std::string> names;
+    for (const auto &entry : fs::directory_iterator(dir))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
 double channel_tone(int channel) { return 441.0 * (channel + 1); }
 
 void CliTest::SetUp() {

@@ -25,6 +25,8 @@ struct RunResult {
 
 std::string slurp(const fs::path &path);
 int count_lines(const std::string &text);
+// The names of the entries of a directory.
+std::set<std::string> names_in(const fs::path &dir);
 
 // A tone per channel, distinct so that a swapped or mixed channel shows.
 double channel_tone(int channel);

@@ -23,13 +23,6 @@ mode_t mode_of(const fs::path &file) {
     return st.st_mode & 07777;
 }
 
-std::set<std::string> names_in(const fs::path &dir) {
-    std::set<std::string> names;
-    for (const auto &entry : fs::directory_iterator(dir))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // A symbolic link as the output: its target is replaced (or made, when the
 // link dangles) and keeps its mode, the link stays as it was, and no
 // temporary file is left beside either.
