@@ -142,8 +142,8 @@ const char *usage_text() {
            "                         alaw (default keep)\n"
            "      --dither KIND      none, or tpdf: triangular dither before rounding to\n"
            "                         integers (default: tpdf for 8- and 16-bit output)\n"
-           "      --length exact     round(input frames x output rate / input rate) frames\n"
-           "                         (the default); all: every frame the converter makes\n"
+           "      --length KIND      exact: round(input frames x output rate / input rate)\n"
+           "                         frames (the default); all: every frame the converter makes\n"
            "      --force-convert    convert at the input's own rate too (by default its\n"
            "                         samples are copied unchanged)\n"
            "  -t, --type TYPE        the output's type where its name does not tell it\n"
@@ -155,7 +155,7 @@ const char *usage_text() {
            "  -o, --output-dir DIR   a batch: every INPUT into DIR, which is made if missing\n"
            "  -j, --jobs N           files converted at once in a batch (default: one per\n"
            "                         processor)\n"
-           "  -q, --quiet            no progress bar and no summary\n"
+           "  -q, --quiet            no progress bar, notes or summary (warnings remain)\n"
            "      --demo             convert a generated test signal with every converter\n"
            "  -h, --help             this text\n"
            "      --version          the library's version\n"
@@ -166,7 +166,10 @@ const char *usage_text() {
            ".NAME.quilvane-partial-XXXXXX, renamed to NAME when complete and removed when\n"
            "the run fails or is interrupted (only SIGKILL can leave one behind). Writing\n"
            "through a symbolic link replaces its target; a file replaced keeps its mode.\n"
-           "The input is never overwritten.\n";
+           "Standard input holding FLAC, CAF, RF64 or VOC, and standard output into a pipe\n"
+           "in a type other than WAV, FLAC, raw, AU or Ogg, go through an unnamed file in\n"
+           "$TMPDIR (else /tmp) that nothing can leave behind. The input is never\n"
+           "overwritten. More in quilvane-resample(1).\n";
 }
 
 Options parse_options(int argc, char **argv) {
