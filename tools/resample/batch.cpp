@@ -135,7 +135,8 @@ int run_batch(const Options &opt) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const int total = static_cast<int>(jobs.size());
     if (copied > 0 && !opt.quiet)
-        progress.message("note: " + std::to_string(copied.load()) + (copied == 1 ? " file was" : " files were") +
+        progress.message("note: " + std::to_string(copied.load()) +
+                         (copied == 1 ? " file was" : " files were") +
                          " at the output rate already, the samples copied as they are "
                          "(--force-convert converts them anyway)");
     if (!opt.quiet)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "converters.h"
 #include "failure.h"
@@ -60,6 +61,50 @@ OutputType output_type(const Options &opt, const Job &job, int input_format) {
     return type_of_path(job.output);  // throws, naming the problem
 }
 
+struct Transfer {
+    std::int64_t frames_in = 0, frames_out = 0;
+    std::uint64_t clipped = 0;
+};
+
+// Moves the samples from the input to the output: copied exactly, copied
+// through the rounding, or converted (to the exact length or every frame).
+Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &output,
+                  const JobReport &report, CopyPath path,
+                  const std::function<void(std::int64_t)> &advance) {
+    const int channels = report.channels;
+    Transfer moved;
+    if (path != CopyPath::kFloats) {
+        moved.frames_in = moved.frames_out =
+            copy_exactly(input.handle(), output.handle(), channels, path, advance);
+        return moved;
+    }
+    const int in_format = input.info().format;
+    FrameReader reader(input.handle(), in_format, channels);
+    FrameWriter writer(output.handle(), report.format, channels,
+                       dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK));
+    const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
+    const FrameSink write = [&writer](const float *in, long n) { writer.write(in, n); };
+    const double ratio = static_cast<double>(report.out_rate) / report.in_rate;
+    if (report.passed_through) {
+        moved.frames_in = moved.frames_out = copy_frames(channels, source, write, advance);
+    } else if (opt.length == LengthChoice::kAll) {
+        const StreamResult result =
+            convert_stream(opt.converter, channels, ratio, source, write, advance);
+        moved.frames_in = result.frames_in;
+        moved.frames_out = result.frames_out;
+    } else {
+        ExactLength exact(channels, write);
+        const StreamResult result = convert_stream(
+            opt.converter, channels, ratio, source,
+            [&exact](const float *in, long n) { exact.take(in, n); }, advance);
+        moved.frames_in = result.frames_in;
+        moved.frames_out =
+            exact.finish(expected_frames(result.frames_in, report.in_rate, report.out_rate));
+    }
+    moved.clipped = writer.clipped();
+    return moved;
+}
+
 }  // namespace
 
 JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
@@ -88,10 +133,12 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
                          " of " + display_name(job.input, false));
 
     const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
-    const int out_subtype = report.format & SF_FORMAT_SUBMASK;
-    const CopyPath path = report.passed_through ? copy_path(in_subtype, out_subtype) : CopyPath::kFloats;
+    const CopyPath path = report.passed_through
+                              ? copy_path(in_subtype, report.format & SF_FORMAT_SUBMASK)
+                              : CopyPath::kFloats;
     if (report.passed_through && job.note_same_rate && !opt.quiet)
-        progress.message("note: " + display_name(job.input, false) + " is at " + std::to_string(report.in_rate) +
+        progress.message("note: " + display_name(job.input, false) + " is at " +
+                         std::to_string(report.in_rate) +
                          " Hz already; its samples are copied as they are (--force-convert converts "
                          "them anyway)");
 
@@ -107,55 +154,32 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     };
 
     const auto started = std::chrono::steady_clock::now();
-    std::uint64_t clipped = 0;
+    Transfer moved;
     try {
-    if (path != CopyPath::kFloats) {
-        report.frames_in = report.frames_out =
-            copy_exactly(input.handle(), output.handle(), channels, path, advance);
-    } else {
-        FrameReader reader(input.handle(), in_info.format, channels);
-        FrameWriter writer(output.handle(), report.format, channels,
-                           dither_wanted(opt.dither, out_subtype));
-        const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
-        const FrameSink write = [&writer](const float *in, long n) { writer.write(in, n); };
-        const double ratio = static_cast<double>(report.out_rate) / report.in_rate;
-        if (report.passed_through) {
-            report.frames_in = report.frames_out = copy_frames(channels, source, write, advance);
-        } else if (opt.length == LengthChoice::kAll) {
-            const StreamResult result =
-                convert_stream(opt.converter, channels, ratio, source, write, advance);
-            report.frames_in = result.frames_in;
-            report.frames_out = result.frames_out;
-        } else {
-            ExactLength exact(channels, write);
-            const StreamResult result = convert_stream(
-                opt.converter, channels, ratio, source,
-                [&exact](const float *in, long n) { exact.take(in, n); }, advance);
-            report.frames_in = result.frames_in;
-            report.frames_out =
-                exact.finish(expected_frames(result.frames_in, report.in_rate, report.out_rate));
-        }
-        clipped = writer.clipped();
-    }
+        moved = transfer(opt, input, output, report, path, advance);
     } catch (const WriteError &e) {
         throw Failure(output.write_failure(e.what(), e.code));
     }
+    report.frames_in = moved.frames_in;
+    report.frames_out = moved.frames_out;
     // A length the header did not tell counts once it is known.
     if (!length_known && job.count_total)
         progress.add_total(audio_microseconds(report.frames_in, report.in_rate));
     output.commit();
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (clipped > 0)
-        progress.message("warning: " + std::to_string(clipped) + " sample" + (clipped == 1 ? "" : "s") +
-                         " clipped in " + display_name(job.output, true));
+    if (moved.clipped > 0)
+        progress.message("warning: " + std::to_string(moved.clipped) + " sample" +
+                         (moved.clipped == 1 ? "" : "s") + " clipped in " +
+                         display_name(job.output, true));
     return report;
 }
 
 std::string describe_job(const Options &opt, const Job &job, const JobReport &report) {
     char line[512];
+    const std::string name = job.output == "-" ? "standard output" : job.output;
     std::snprintf(line, sizeof line,
                   "%s: %d Hz -> %d Hz, %d channel%s, %lld -> %lld frames, %s, %s, %.2f s",
-                  job.output == "-" ? "standard output" : job.output.c_str(), report.in_rate, report.out_rate, report.channels,
+                  name.c_str(), report.in_rate, report.out_rate, report.channels,
                   report.channels == 1 ? "" : "s", static_cast<long long>(report.frames_in),
                   static_cast<long long>(report.frames_out),
                   report.passed_through ? "copied" : converter_display_name(opt.converter).c_str(),

@@ -42,12 +42,16 @@ struct OptionSpec {
 
 const std::vector<OptionSpec> &option_specs() {
     static const std::vector<OptionSpec> specs = {
-        {"-r", "--rate", true, [](Options &o, RawParts &, const std::string &v) { o.rate = parse_rate(v); }},
-        {nullptr, "--ratio", true, [](Options &o, RawParts &, const std::string &v) { o.ratio = parse_ratio(v); }},
+        {"-r", "--rate", true,
+         [](Options &o, RawParts &, const std::string &v) { o.rate = parse_rate(v); }},
+        {nullptr, "--ratio", true,
+         [](Options &o, RawParts &, const std::string &v) { o.ratio = parse_ratio(v); }},
         {"-c", "--converter", true,
          [](Options &o, RawParts &, const std::string &v) { o.converter = parse_converter(v); }},
         {"-f", "--format", true,
-         [](Options &o, RawParts &, const std::string &v) { o.sample_format = parse_sample_format(v, true); }},
+         [](Options &o, RawParts &, const std::string &v) {
+             o.sample_format = parse_sample_format(v, true);
+         }},
         {nullptr, "--dither", true,
          [](Options &o, RawParts &, const std::string &v) {
              o.dither = parse_named<DitherChoice>(

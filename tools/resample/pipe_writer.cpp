@@ -104,7 +104,8 @@ void PipeWriter::mark_length_unknown() {
     std::fill(h.begin() + 4, h.begin() + 8, 0xFF);
     for (size_t at = 12; at + 8 <= h.size();) {
         if (std::memcmp(&h[at], "data", 4) == 0) {
-            std::fill(h.begin() + static_cast<long>(at) + 4, h.begin() + static_cast<long>(at) + 8, 0xFF);
+            const auto size = h.begin() + static_cast<long>(at) + 4;
+            std::fill(size, size + 4, 0xFF);
             return;
         }
         const std::uint32_t size = little32(h, at + 4);
