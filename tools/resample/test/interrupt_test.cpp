@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -29,6 +30,13 @@ protected:
             GTEST_SKIP() << "strace is missing or cannot trace here (scripts/test installs it)";
     }
 
+    // LeakSanitizer cannot run under ptrace: in a sanitizer build the traced
+    // tool goes without it (the other tests run it with it).
+    static std::string no_leak_check() {
+        const char *options = std::getenv("ASAN_OPTIONS");
+        return std::string("ASAN_OPTIONS=") + (options != nullptr ? options : "") + ":detect_leaks=0";
+    }
+
     struct Call {
         std::string name;
         int ordinal;  // among the calls of that name
@@ -38,6 +46,7 @@ protected:
     // The calls of an uninterrupted run, in the order made.
     std::vector<Call> calls_of(const std::vector<std::string> &args) {
         std::vector<std::string> argv = {"strace", "-f", "-qq", "-o", (logs_ / "trace").string()};
+        argv.insert(argv.end(), {"-E", no_leak_check()});
         argv.push_back(QUILVANE_RESAMPLE_PATH);
         argv.insert(argv.end(), args.begin(), args.end());
         run_program(argv);
@@ -98,6 +107,7 @@ protected:
                 "strace", "-f", "-qq", "-o", (logs_ / "injected").string(), "-e", "trace=" + call.name, "-e",
                 "inject=" + call.name + ":signal=SIGINT:when=" + std::to_string(call.ordinal)};
             std::vector<std::string> argv = strace;
+            argv.insert(argv.end(), {"-E", no_leak_check()});
             argv.push_back(QUILVANE_RESAMPLE_PATH);
             argv.insert(argv.end(), s.args.begin(), s.args.end());
             const RunResult r = run_program(argv);
