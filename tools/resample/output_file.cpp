@@ -25,12 +25,12 @@ std::string resolve_links(const std::string &path) {
             return current;
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         const ssize_t length = readlink(current.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<size_t>(length) >= target.size())
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
             throw Failure("cannot write '" + path + "': cannot read the link '" + current + "'");
         target.resize(static_cast<size_t>(length));
         const auto slash = current.find_last_of('/');
-        current = target[0] == '/' || slash == std::string::npos ? target
-                                                                 : current.substr(0, slash + 1) + target;
+        const bool absolute = target[0] == '/';
+        current = absolute || slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
     }
     throw Failure("cannot write '" + path + "': too many levels of symbolic links");
 }
