@@ -21,6 +21,13 @@ struct UsageError : Failure {
     explicit UsageError(const std::string &message) : Failure(message, kExitUsage) {}
 };
 
+// A write to the output that failed: libsndfile's message, and the errno of
+// the failed call, for the output to turn into its own message.
+struct WriteError : Failure {
+    WriteError(const std::string &detail, int code) : Failure(detail), code(code) {}
+    int code;
+};
+
 }  // namespace resample
 
 #endif

@@ -2,81 +2,37 @@
 // --demo (or no arguments) shows what every converter does to a test signal.
 #include <quilvane.h>
 
-#include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <string>
 
-#include "converters.h"
+#include "batch.h"
 #include "demo.h"
 #include "failure.h"
+#include "job.h"
 #include "options.h"
+#include "output_file.h"
 #include "progress.h"
-#include "sample_io.h"
-#include "sf_info.h"
-#include "sound_file.h"
-#include "stream.h"
+#include "temp_files.h"
 
 namespace resample {
 
 namespace {
 
-int convert_file(const Options &opt) {
-    InputFile input(opt.input);
-    const SF_INFO &in_info = input.info();
-    const int channels = in_info.channels;
-    const int in_rate = rate_of(in_info);
-
-    double ratio;
-    long out_rate;
-    if (opt.rate) {
-        out_rate = *opt.rate;
-        ratio = static_cast<double>(out_rate) / in_rate;
-        if (!src_is_valid_ratio(ratio))
-            throw UsageError("rate " + std::to_string(out_rate) + " Hz is out of reach of the input's " +
-                             std::to_string(in_rate) +
-                             " Hz (the ratio must lie within [1/256, 256])");
-    } else {
-        ratio = *opt.ratio;
-        const double rate = std::nearbyint(in_rate * ratio);
-        if (!(rate >= 1.0 && rate <= 2147483647.0))
-            throw UsageError("ratio " + std::to_string(ratio) + " gives no valid output rate from " +
-                             std::to_string(in_rate) + " Hz");
-        out_rate = static_cast<long>(rate);
-    }
-
-    check_output_path(opt.output, input);
-    const int format = choose_output_format(opt.output, in_info.format, opt.format, channels,
-                                            static_cast<int>(out_rate));
+int convert(const Options &opt) {
     install_interrupt_cleanup();
-    OutputFile output(opt.output, format, channels, static_cast<int>(out_rate));
-
-    FrameReader reader(input.handle(), in_info.format, channels);
-    FrameWriter writer(output.handle(), format, channels);
-    ProgressBar bar(!opt.quiet, in_info.frames);
-    const auto started = std::chrono::steady_clock::now();
-    const StreamResult result =
-        convert_stream(opt.converter, channels, ratio,
-                       [&reader](float *out, long frames) { return reader.read(out, frames); },
-                       [&writer](const float *in, long frames) { writer.write(in, frames); },
-                       [&bar](std::int64_t done) { bar.update(done); });
-    bar.finish();
-    output.commit();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    if (!opt.quiet)
-        std::printf("%s: %d Hz -> %ld Hz, %d channel%s, %lld -> %lld frames, %s, %s, %.2f s\n",
-                    opt.output.c_str(), in_rate, out_rate, channels,
-                    channels == 1 ? "" : "s", static_cast<long long>(result.frames_in),
-                    static_cast<long long>(result.frames_out),
-                    converter_display_name(opt.converter).c_str(), describe_format(format).c_str(),
-                    seconds);
-    if (writer.clipped() > 0)
-        std::fprintf(stderr, "quilvane-resample: warning: %llu sample%s clipped in '%s'\n",
-                     static_cast<unsigned long long>(writer.clipped()),
-                     writer.clipped() == 1 ? "" : "s", opt.output.c_str());
+    prepare_output_files();
+    if (!opt.output_dir.empty())
+        return run_batch(opt);
+    const Job job{opt.input, opt.output, {}};
+    Progress progress(!opt.quiet, 1);
+    const JobReport report = run_job(opt, job, progress);
+    progress.finish();
+    // Standard output carries nothing but the audio when it carries audio.
+    if (!opt.quiet && is_standard_output(opt.output))
+        progress.message(describe_job(opt, job, report));
+    else if (!opt.quiet)
+        std::printf("%s\n", describe_job(opt, job, report).c_str());
     return kExitOk;
 }
 
@@ -94,7 +50,7 @@ int run(int argc, char **argv) {
     case Options::Action::kConvert:
         break;
     }
-    return convert_file(opt);
+    return convert(opt);
 }
 
 }  // namespace

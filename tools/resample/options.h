@@ -6,23 +6,44 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "dither.h"
+#include "file_types.h"
+#include "input_file.h"
+#include "option_values.h"
+#include "temp_files.h"
 
 namespace resample {
 
-// Output sample formats that can be asked for; kKeep writes the input's.
-enum class SampleFormat { kKeep, kPcm16, kPcm24, kPcm32, kFloat, kDouble };
+// --length: the expected number of frames, or every frame the converter
+// makes.
+enum class LengthChoice { kExact, kAll };
 
 struct Options {
     enum class Action { kConvert, kDemo, kHelp, kVersion };
     Action action = Action::kConvert;
-    std::string input;
-    std::string output;
-    std::optional<int> rate;       // target rate in Hz
-    std::optional<double> ratio;   // output rate / input rate
+    std::string input;   // a path, or "-" for standard input
+    std::string output;  // a path, or "-" for standard output
+    // A batch: several inputs converted into one directory by `jobs`
+    // threads, when output_dir is set (input and output are not).
+    std::vector<std::string> inputs;
+    std::string output_dir;
+    int jobs = 0;  // 0: one per processor the run may use
+    std::optional<int> rate;      // target rate in Hz
+    std::optional<Ratio> ratio;   // output rate / input rate
     int converter = SRC_CONV_SINC_BEST;
-    SampleFormat format = SampleFormat::kKeep;
+    int sample_format = 0;        // a libsndfile subtype; 0 keeps the input's
     bool quiet = false;
+    DitherChoice dither = DitherChoice::kAuto;
+    LengthChoice length = LengthChoice::kExact;
+    bool force_convert = false;  // convert even at the input's own rate
+    OutputType type;             // -t: the output's type where its name does not tell
+    std::optional<RawFormat> raw;  // the input has no header: this is what it holds
 };
+
+// The most files a batch converts at once: each has its temporary file.
+constexpr int kMostJobs = kMostTempFiles;
 
 // Parses argv; throws UsageError with a one-line message. No arguments at all
 // selects the demo.

@@ -6,52 +6,93 @@
 
 namespace resample {
 
-ProgressBar::ProgressBar(bool enabled, std::int64_t total)
-    : enabled_(enabled && isatty(STDERR_FILENO) == 1), total_(total) {}
+namespace {
 
-ProgressBar::~ProgressBar() { finish(); }
+constexpr int kWidth = 40;
 
-void ProgressBar::update(std::int64_t done) {
+}  // namespace
+
+Progress::Progress(bool enabled, int files)
+    : enabled_(enabled && isatty(STDERR_FILENO) == 1), files_(files) {}
+
+Progress::~Progress() { finish(); }
+
+void Progress::add_total(std::int64_t microseconds) { total_ += microseconds; }
+
+void Progress::add_done(std::int64_t microseconds) {
+    done_ += microseconds;
     if (!enabled_)
         return;
-    // Redrawn at most ten times a second, and only when the figure changes.
-    const auto now = std::chrono::steady_clock::now();
-    if (drawn_ && now - last_draw_ < std::chrono::milliseconds(100))
-        return;
-    const int permille = total_ > 0 ? static_cast<int>(done * 1000 / total_) : -1;
-    if (drawn_ && total_ > 0 && permille == last_permille_)
-        return;
-    last_permille_ = permille;
-    last_draw_ = now;
-    draw(done);
+    // Whoever finds the bar free draws it; the others go on converting.
+    std::unique_lock<std::mutex> lock(mutex_, std::try_to_lock);
+    if (lock.owns_lock())
+        draw_locked(false);
 }
 
-void ProgressBar::draw(std::int64_t done) {
-    constexpr int kWidth = 40;
-    if (total_ > 0) {
-        const std::int64_t clamped = done < total_ ? done : total_;
-        const int filled = static_cast<int>(clamped * kWidth / total_);
+void Progress::file_done() {
+    ++files_done_;
+    if (!enabled_)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    draw_locked(true);
+}
+
+void Progress::message(const std::string &text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clear_locked();
+    std::fprintf(stderr, "quilvane-resample: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (enabled_ && !finished_)
+        draw_locked(true);
+}
+
+void Progress::finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clear_locked();
+    finished_ = true;
+}
+
+void Progress::draw_locked(bool force) {
+    if (!enabled_ || finished_)
+        return;
+    // Redrawn at most ten times a second, and only when the text changes.
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && drawn_ && now - last_draw_ < std::chrono::milliseconds(100))
+        return;
+    const std::int64_t total = total_.load(), done = done_.load();
+    char text[128];
+    int length;
+    if (total > 0) {
+        const std::int64_t clamped = done < total ? done : total;
+        const int filled = static_cast<int>(clamped * kWidth / total);
         char bar[kWidth + 1];
         for (int i = 0; i < kWidth; ++i)
             bar[i] = i < filled ? '#' : '.';
         bar[kWidth] = '\0';
-        std::fprintf(stderr, "\r[%s] %5.1f%%", bar, 100.0 * static_cast<double>(clamped) /
-                                                        static_cast<double>(total_));
+        length = std::snprintf(text, sizeof text, "[%s] %5.1f%%", bar,
+                               100.0 * static_cast<double>(clamped) / static_cast<double>(total));
     } else {
-        std::fprintf(stderr, "\r%lld frames", static_cast<long long>(done));
+        length = std::snprintf(text, sizeof text, "%.1f s of audio", static_cast<double>(done) / 1e6);
     }
+    if (files_ > 1 && length > 0 && static_cast<size_t>(length) < sizeof text)
+        std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "  %d/%d files",
+                      files_done_.load(), files_);
+    if (drawn_ && last_ == text)
+        return;
+    last_ = text;
+    last_draw_ = now;
+    std::fprintf(stderr, "\r%s", text);
     std::fflush(stderr);
     drawn_ = true;
 }
 
-void ProgressBar::finish() {
-    if (enabled_ && drawn_) {
-        // Clears the line, so that what follows starts clean.
-        std::fprintf(stderr, "\r%*s\r", 60, "");
-        std::fflush(stderr);
-    }
+void Progress::clear_locked() {
+    if (!drawn_)
+        return;
+    // Blanks the line, so that what follows starts clean.
+    std::fprintf(stderr, "\r%*s\r", static_cast<int>(last_.size()), "");
+    std::fflush(stderr);
     drawn_ = false;
-    enabled_ = false;
 }
 
 }  // namespace resample

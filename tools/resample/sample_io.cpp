@@ -2,6 +2,7 @@
 
 #include <quilvane.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 
@@ -75,46 +76,77 @@ long FrameReader::read(float *out, long frames) {
     return static_cast<long>(got);
 }
 
-FrameWriter::FrameWriter(SNDFILE *file, int format, int channels)
-    : file_(file), subtype_(format & SF_FORMAT_SUBMASK), channels_(channels) {}
+FrameWriter::FrameWriter(SNDFILE *file, int format, int channels, bool dither)
+    : file_(file), subtype_(format & SF_FORMAT_SUBMASK), channels_(channels) {
+    if (dither)
+        dither_.emplace(channels);
+}
+
+void FrameWriter::quantise(const float *in, long frames, int bits) {
+    const double scale = std::ldexp(1.0, bits - 1);
+    const double top = scale - 1.0, bottom = -scale;
+    ints_.resize(static_cast<size_t>(frames * channels_));
+    for (long n = 0; n < frames; ++n) {
+        for (int c = 0; c < channels_; ++c) {
+            const size_t i = static_cast<size_t>(n * channels_ + c);
+            const double x = static_cast<double>(in[i]) * scale;
+            double v;
+            if (std::isnan(x)) {
+                v = 0.0;
+                ++clipped_;
+            } else {
+                clipped_ += (x >= top + 0.5 || x < bottom - 0.5) ? 1 : 0;
+                // nearbyint rounds ties to even, as the library's helpers do.
+                v = std::nearbyint(dither_ ? x + dither_->next(c) : x);
+                v = v > top ? top : v < bottom ? bottom : v;
+            }
+            ints_[i] = static_cast<int>(v);
+        }
+    }
+}
 
 void FrameWriter::write(const float *in, long frames) {
     const long samples = frames * channels_;
     sf_count_t put;
     switch (subtype_) {
     case SF_FORMAT_PCM_16:
-        clipped_ += count_clipped_16(in, samples);
         shorts_.resize(static_cast<size_t>(samples));
-        src_float_to_short_array(in, shorts_.data(), static_cast<int>(samples));
+        if (dither_) {
+            quantise(in, frames, 16);
+            for (long i = 0; i < samples; ++i)
+                shorts_[static_cast<size_t>(i)] = static_cast<short>(ints_[static_cast<size_t>(i)]);
+        } else {
+            clipped_ += count_clipped_16(in, samples);
+            src_float_to_short_array(in, shorts_.data(), static_cast<int>(samples));
+        }
         put = sf_writef_short(file_, shorts_.data(), frames);
         break;
-    case SF_FORMAT_PCM_32:
-        clipped_ += count_clipped_32(in, samples);
-        ints_.resize(static_cast<size_t>(samples));
-        src_float_to_int_array(in, ints_.data(), static_cast<int>(samples));
-        put = sf_writef_int(file_, ints_.data(), frames);
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+        // libsndfile keeps the top byte of a short: the value goes there.
+        quantise(in, frames, 8);
+        shorts_.resize(static_cast<size_t>(samples));
+        for (long i = 0; i < samples; ++i)
+            shorts_[static_cast<size_t>(i)] =
+                static_cast<short>(static_cast<unsigned>(ints_[static_cast<size_t>(i)]) << 8);
+        put = sf_writef_short(file_, shorts_.data(), frames);
         break;
     case SF_FORMAT_PCM_24:
-        // The 32-bit helper rounds at 32 bits and libsndfile would then drop
-        // the low byte, truncating; round at 24 bits instead, into the top
-        // three bytes that libsndfile keeps.
-        ints_.resize(static_cast<size_t>(samples));
-        for (long i = 0; i < samples; ++i) {
-            const double x = static_cast<double>(in[i]) * 8388608.0;
-            long v;
-            if (x >= 8388607.0) {
-                v = 8388607;
-                clipped_ += x >= 8388607.5 ? 1 : 0;
-            } else if (x <= -8388608.0) {
-                v = -8388608;
-                clipped_ += x < -8388608.5 ? 1 : 0;
-            } else if (std::isnan(x)) {
-                v = 0;
-                ++clipped_;
-            } else {
-                v = std::lrint(x);
-            }
-            ints_[static_cast<size_t>(i)] = static_cast<int>(static_cast<unsigned>(v) << 8);
+        // The 32-bit helper would round at 32 bits and libsndfile then drop
+        // the low byte, truncating; the rounding is at 24 bits instead, into
+        // the top three bytes that libsndfile keeps.
+        quantise(in, frames, 24);
+        for (int &v : ints_)
+            v = static_cast<int>(static_cast<unsigned>(v) << 8);
+        put = sf_writef_int(file_, ints_.data(), frames);
+        break;
+    case SF_FORMAT_PCM_32:
+        if (dither_) {
+            quantise(in, frames, 32);
+        } else {
+            clipped_ += count_clipped_32(in, samples);
+            ints_.resize(static_cast<size_t>(samples));
+            src_float_to_int_array(in, ints_.data(), static_cast<int>(samples));
         }
         put = sf_writef_int(file_, ints_.data(), frames);
         break;
@@ -124,8 +156,10 @@ void FrameWriter::write(const float *in, long frames) {
         put = sf_writef_float(file_, in, frames);
         break;
     }
-    if (put != frames)
-        throw Failure(std::string("write failed: ") + sf_strerror(file_));
+    if (put != frames) {
+        const int code = errno;
+        throw WriteError(sf_strerror(file_), code);
+    }
 }
 
 }  // namespace resample

@@ -6,7 +6,10 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "dither.h"
 
 namespace resample {
 
@@ -24,18 +27,28 @@ private:
     std::vector<int> ints_;
 };
 
+// Writes float frames in the file's sample format. Integer samples are
+// rounded to nearest (ties to even) and clipped at full scale, where a float
+// of -1.0 is the most negative integer; with `dither`, TPDF dither is added
+// before rounding. Without dither 16- and 32-bit samples are the library's
+// helpers' own.
 class FrameWriter {
 public:
-    FrameWriter(SNDFILE *file, int format, int channels);
+    FrameWriter(SNDFILE *file, int format, int channels, bool dither);
     // Writes frames frames; throws Failure when the file takes fewer.
     void write(const float *in, long frames);
-    // Samples that lay beyond the integer range and were clipped.
+    // Samples that lay beyond the integer range and were clipped (dither
+    // aside: the signal's own overs).
     std::uint64_t clipped() const { return clipped_; }
 
 private:
+    // Rounds to `bits` bits into ints_, the value in the low bits.
+    void quantise(const float *in, long frames, int bits);
+
     SNDFILE *file_;
     int subtype_;
     int channels_;
+    std::optional<TpdfDither> dither_;
     std::uint64_t clipped_ = 0;
     std::vector<short> shorts_;
     std::vector<int> ints_;

@@ -89,4 +89,19 @@ StreamResult convert_stream(int converter, int channels, double ratio, const Fra
     return result;
 }
 
+std::int64_t copy_frames(int channels, const FrameSource &source, const FrameSink &sink,
+                         const std::function<void(std::int64_t)> &progress) {
+    std::vector<float> block(static_cast<size_t>(kInputBlockFrames) * static_cast<size_t>(channels));
+    std::int64_t copied = 0;
+    for (;;) {
+        const long got = source(block.data(), kInputBlockFrames);
+        if (got > 0)
+            sink(block.data(), got);
+        copied += got;
+        progress(copied);
+        if (got < kInputBlockFrames)
+            return copied;
+    }
+}
+
 }  // namespace resample

@@ -25,6 +25,11 @@ StreamResult convert_stream(int converter, int channels, double ratio, const Fra
                             const FrameSink &sink,
                             const std::function<void(std::int64_t)> &progress);
 
+// Passes everything the source gives to the sink unchanged, block by block;
+// progress is told the frames copied so far. Returns the frames copied.
+std::int64_t copy_frames(int channels, const FrameSource &source, const FrameSink &sink,
+                         const std::function<void(std::int64_t)> &progress);
+
 // Input frames read per block; the memory used does not grow with the file.
 constexpr long kInputBlockFrames = 4096;
 

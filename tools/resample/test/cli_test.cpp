@@ -1,201 +1,23 @@
 // quilvane-resample end to end: generated files in a scratch directory, the
 // built tool run on them, and its output files, exit status and messages
 // checked.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sndfile.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "tone_fit.h"
+#include "cli_fixture.h"
 #include "sf_info.h"
-
-extern char **environ;
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-    int status = -1;  // exit status, or -1 when the tool did not exit normally
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const fs::path &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int count_lines(const std::string &text) {
-    int lines = 0;
-    for (char c : text)
-        lines += c == '\n' ? 1 : 0;
-    return lines;
-}
-
-// A tone per channel, distinct so that a swapped or mixed channel shows.
-double channel_tone(int channel) { return 441.0 * (channel + 1); }
-
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quilvane-cli-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        logs_ = dir_ / ".logs";
-        fs::create_directory(logs_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string &name) const { return dir_ / name; }
-
-    // Runs the tool in the scratch directory with stdout and stderr going to
-    // files, so neither is a terminal; or with stderr on a pseudo-terminal.
-    RunResult run(const std::vector<std::string> &args, bool stderr_on_terminal = false) {
-        std::vector<std::string> argv_strings = {QUILVANE_RESAMPLE_PATH};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char *> argv;
-        for (auto &s : argv_strings)
-            argv.push_back(s.data());
-        argv.push_back(nullptr);
-        const fs::path out = logs_ / "stdout", err = logs_ / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int terminal = -1;
-        if (stderr_on_terminal) {
-            terminal = posix_openpt(O_RDWR | O_NOCTTY);
-            if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
-                ADD_FAILURE() << "no pseudo-terminal";
-                return {};
-            }
-            posix_spawn_file_actions_addopen(&actions, 2, ptsname(terminal), O_RDWR | O_NOCTTY, 0);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        }
-        posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
-        pid_t pid;
-        RunResult result;
-        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "cannot run " << argv[0];
-            return result;
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        if (WIFEXITED(wstatus))
-            result.status = WEXITSTATUS(wstatus);
-        result.out = slurp(out);
-        if (terminal >= 0) {
-            // What the tool wrote stays readable after it exits, then the
-            // terminal reports an error.
-            fcntl(terminal, F_SETFL, O_NONBLOCK);
-            char buffer[4096];
-            ssize_t n;
-            while ((n = read(terminal, buffer, sizeof buffer)) > 0)
-                result.err.append(buffer, static_cast<size_t>(n));
-            close(terminal);
-        } else {
-            result.err = slurp(err);
-        }
-        return result;
-    }
-
-    // Names of the files in the scratch directory, the logs excepted.
-    std::set<std::string> listing() const {
-        std::set<std::string> names;
-        for (const auto &entry : fs::directory_iterator(dir_))
-            if (entry.path() != logs_)
-                names.insert(entry.path().filename().string());
-        return names;
-    }
-
-    fs::path dir_, logs_;
-};
-
-struct Audio {
-    SF_INFO info{};
-    std::vector<float> samples;  // interleaved, as libsndfile scales them
-};
-
-// Writes frames of a tone per channel at -6 dBFS.
-void write_tones(const fs::path &file, int format, int rate, int channels, long frames) {
-    SF_INFO info = info_for(format, channels, rate);
-    SNDFILE *sf = sf_open(file.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-    std::vector<float> data(static_cast<size_t>(frames) * channels);
-    for (long n = 0; n < frames; ++n)
-        for (int c = 0; c < channels; ++c)
-            data[static_cast<size_t>(n * channels + c)] = static_cast<float>(
-                0.5 * std::sin(2.0 * std::numbers::pi * channel_tone(c) * n / rate));
-    ASSERT_EQ(sf_writef_float(sf, data.data(), frames), frames);
-    sf_close(sf);
-}
-
-void write_samples(const fs::path &file, int format, int rate, const std::vector<float> &mono) {
-    SF_INFO info = info_for(format, 1, rate);
-    SNDFILE *sf = sf_open(file.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
-    ASSERT_EQ(sf_writef_float(sf, mono.data(), static_cast<sf_count_t>(mono.size())),
-              static_cast<sf_count_t>(mono.size()));
-    sf_close(sf);
-}
-
-Audio read_audio(const fs::path &file) {
-    Audio audio;
-    SNDFILE *sf = sf_open(file.c_str(), SFM_READ, &audio.info);
-    if (sf == nullptr) {
-        ADD_FAILURE() << "cannot read " << file << ": " << sf_strerror(nullptr);
-        return audio;
-    }
-    audio.samples.resize(static_cast<size_t>(audio.info.frames * audio.info.channels));
-    sf_readf_float(sf, audio.samples.data(), audio.info.frames);
-    sf_close(sf);
-    return audio;
-}
-
-std::vector<int> read_ints(const fs::path &file) {
-    SF_INFO info{};
-    SNDFILE *sf = sf_open(file.c_str(), SFM_READ, &info);
-    if (sf == nullptr) {
-        ADD_FAILURE() << "cannot read " << file;
-        return {};
-    }
-    std::vector<int> data(static_cast<size_t>(info.frames * info.channels));
-    sf_readf_int(sf, data.data(), info.frames);
-    sf_close(sf);
-    return data;
-}
-
-// SNR of each channel's own tone over the middle 80% of the output.
-std::vector<double> channel_snrs(const Audio &audio) {
-    std::vector<double> snrs;
-    const auto frames = static_cast<size_t>(audio.info.frames);
-    const size_t skip = frames / 10;
-    for (int c = 0; c < audio.info.channels; ++c)
-        snrs.push_back(resample::tone_snr_db(audio.samples.data() + skip * audio.info.channels + c,
-                                             frames - 2 * skip, audio.info.channels,
-                                             channel_tone(c) / rate_of(audio.info)));
-    return snrs;
-}
+using namespace cli_test;
 
 // ---------------------------------------------------------------------------
 // Conversions: every file type and sample format named, both ways between
@@ -235,7 +57,10 @@ TEST_P(Conversion, KeepsChannelsAndFormatAtTheNewRate) {
     const Audio audio = read_audio(path(out));
     EXPECT_EQ(rate_of(audio.info), c.out_rate);
     EXPECT_EQ(audio.info.channels, c.channels);
-    EXPECT_EQ(audio.info.format & SF_FORMAT_TYPEMASK, major_of(c.out_ext));
+    // WAV output with float samples or more than two channels has the
+    // extensible header.
+    const int major = audio.info.format & SF_FORMAT_TYPEMASK;
+    EXPECT_EQ(major == SF_FORMAT_WAVEX ? SF_FORMAT_WAV : major, major_of(c.out_ext));
     EXPECT_EQ(audio.info.format & SF_FORMAT_SUBMASK, c.in_format & SF_FORMAT_SUBMASK)
         << "the input's sample format is kept";
     const double expected = static_cast<double>(in_frames) * c.out_rate / c.in_rate;
@@ -275,6 +100,30 @@ TEST_F(CliTest, RatioGivesTheRoundedRateAndTheSameStreamAsThatRate) {
     const Audio by_ratio = read_audio(path("by_ratio.wav"));
     EXPECT_EQ(rate_of(by_ratio.info), 22050);
     EXPECT_EQ(by_ratio.samples, read_audio(path("by_rate.wav")).samples);
+}
+
+// The spellings of a rate and a ratio that people type give the same file
+// as the plain one.
+TEST_F(CliTest, RateAndRatioSpellings) {
+    write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 1, 4410);
+    ASSERT_EQ(run({"in.wav", "plain.wav", "--rate", "48000", "-c", "linear", "-q"}).status, 0);
+    const std::vector<int> plain = read_ints(path("plain.wav"));
+    const std::vector<std::vector<std::string>> forms = {
+        {"-r48000"}, {"--rate=48000"}, {"-r", "48000.0"}, {"--rate", "48k"},
+        {"--ratio", "160/147"}, {"--ratio=160/147"}, {"-c", "linear", "-r", "48.0k"},
+    };
+    for (const auto &form : forms) {
+        std::vector<std::string> args = {"in.wav", "out.wav", "-c", "linear", "-q"};
+        args.insert(args.end(), form.begin(), form.end());
+        const RunResult r = run(args);
+        ASSERT_EQ(r.status, 0) << form[0] << ": " << r.err;
+        EXPECT_EQ(rate_of(read_audio(path("out.wav")).info), 48000) << form[0];
+        EXPECT_EQ(read_ints(path("out.wav")), plain) << form[0];
+    }
+    ASSERT_EQ(run({"in.wav", "half.wav", "--ratio", "1/2", "-c", "zoh", "-q"}).status, 0);
+    EXPECT_EQ(rate_of(read_audio(path("half.wav")).info), 22050);
+    ASSERT_EQ(run({"half.wav", "back.wav", "-r44.1k", "-c", "zoh", "-q"}).status, 0);
+    EXPECT_EQ(rate_of(read_audio(path("back.wav")).info), 44100);
 }
 
 // Every converter id is reachable by number and by name, and the two give
@@ -340,7 +189,7 @@ TEST_F(CliTest, EncodedFormatsChooseTheirSamples) {
     } cases[] = {
         {"in.wav", "a.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
         {"a.ogg", "b.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-        {"a.ogg", "c.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+        {"a.ogg", "c.wav", SF_FORMAT_WAVEX | SF_FORMAT_FLOAT},
         {"a.ogg", "d.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
         {"in.wav", "e.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS},
     };
@@ -383,8 +232,9 @@ TEST_F(CliTest, ProgressBarOnATerminal) {
 }
 
 // ---------------------------------------------------------------------------
-// Clipping: at ratio 1 the hold converter passes every sample through, so the
-// count of out-of-range samples is known exactly.
+// Clipping: at the input's own rate every sample passes through unchanged
+// (-q keeps the note saying so off stderr), so the count of out-of-range
+// samples is known exactly.
 
 TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
     std::vector<float> mono(2000, 0.25f);
@@ -402,7 +252,8 @@ TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.format);
         const std::string out = std::string(c.format) + ".wav";
-        const RunResult r = run({"loud.wav", out, "--rate", "44100", "-c", "zoh", "-f", c.format});
+        const RunResult r =
+            run({"loud.wav", out, "--rate", "44100", "-q", "-f", c.format, "--dither", "none"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.err.find("17 samples clipped"), std::string::npos) << r.err;
         EXPECT_EQ(count_lines(r.err), 1) << r.err;
@@ -418,8 +269,13 @@ TEST_F(CliTest, IntegerOutputClipsAndCountsTheClippedSamples) {
         EXPECT_EQ(at_top, 10);
         EXPECT_EQ(at_bottom, 7 + 1);  // the clipped ones and the exact -1.0
     }
+    // Dither moves samples at full scale, but the count is of the signal's
+    // own overs.
+    const RunResult dithered = run({"loud.wav", "d16.wav", "--rate", "44100", "-q", "-f", "pcm16"});
+    ASSERT_EQ(dithered.status, 0) << dithered.err;
+    EXPECT_NE(dithered.err.find("17 samples clipped"), std::string::npos) << dithered.err;
     // Float output holds the values as they are: nothing clipped.
-    const RunResult r = run({"loud.wav", "float.wav", "--rate", "44100", "-c", "zoh"});
+    const RunResult r = run({"loud.wav", "float.wav", "--rate", "44100", "-q"});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     const Audio audio = read_audio(path("float.wav"));
@@ -477,7 +333,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"input_is_directory", {"subdir", "out.wav", "--rate", "48000"}, 1, "directory"},
         ErrorCase{"rate_zero", {"in.wav", "out.wav", "--rate", "0"}, 2, "rate"},
         ErrorCase{"rate_negative", {"in.wav", "out.wav", "--rate", "-44100"}, 2, "rate"},
-        ErrorCase{"rate_not_a_number", {"in.wav", "out.wav", "--rate", "48k"}, 2, "bad rate"},
+        ErrorCase{"rate_not_a_number", {"in.wav", "out.wav", "--rate", "48kHz"}, 2, "bad rate"},
+        ErrorCase{"rate_not_whole", {"in.wav", "out.wav", "-r48000.5"}, 2, "whole number of Hz"},
+        ErrorCase{"rate_value_missing", {"in.wav", "out.wav", "-r"}, 2, "needs a value"},
+        ErrorCase{"rate_value_empty", {"in.wav", "out.wav", "--rate="}, 2, "bad rate"},
+        ErrorCase{"ratio_over_zero", {"in.wav", "out.wav", "--ratio=1/0"}, 2, "ratio"},
+        ErrorCase{"ratio_three_parts", {"in.wav", "out.wav", "--ratio", "1/2/3"}, 2, "bad ratio"},
+        ErrorCase{"flag_given_a_value", {"in.wav", "out.wav", "-r48000", "--quiet=yes"}, 2, "takes no value"},
+        ErrorCase{"unknown_short_option", {"in.wav", "out.wav", "-r48000", "-x"}, 2, "unknown option '-x'"},
         ErrorCase{"rate_beyond_256_times", {"in.wav", "out.wav", "--rate", "11289601"}, 2, "[1/256, 256]"},
         ErrorCase{"rate_below_1_256th", {"in.wav", "out.wav", "--rate", "172"}, 2, "[1/256, 256]"},
         ErrorCase{"ratio_too_high", {"in.wav", "out.wav", "--ratio", "256.5"}, 2, "ratio"},
@@ -490,6 +353,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"converter_unknown_name", {"in.wav", "out.wav", "--rate", "48000", "-c", "sinc"}, 2, "unknown converter"},
         ErrorCase{"too_many_channels_for_sinc", {"wide.wav", "out.wav", "--rate", "48000", "-c", "best"}, 1, "cannot take 129 channels"},
         ErrorCase{"unknown_option", {"in.wav", "out.wav", "--rate", "48000", "--loud"}, 2, "unknown option"},
+        ErrorCase{"dither_unknown", {"in.wav", "out.wav", "--rate", "48000", "--dither", "shaped"}, 2, "unknown dither 'shaped'"},
+        ErrorCase{"raw_input_half_described", {"in.wav", "out.wav", "-r48000", "--in-rate", "8000", "--encoding", "s16"}, 2, "--in-rate, --channels and --encoding"},
+        ErrorCase{"raw_stdin_undescribed", {"-t", "raw", "-", "out.wav", "-r48000"}, 2, "raw standard input needs"},
+        ErrorCase{"raw_channels_zero", {"-", "out.wav", "-r48000", "--in-rate", "8000", "--channels", "0", "--encoding", "s16"}, 2, "channel count"},
+        ErrorCase{"raw_encoding_unknown", {"-", "out.wav", "-r48000", "--in-rate", "8000", "--channels", "1", "--encoding", "s12"}, 2, "sample format 's12'"},
+        ErrorCase{"type_unknown", {"in.wav", "-", "-r48000", "-t", "mp9"}, 2, "unknown file type 'mp9'"},
+        ErrorCase{"stdin_empty", {"-", "out.wav", "-r48000"}, 1, "cannot read standard input"},
         ErrorCase{"bad_format", {"in.wav", "out.wav", "--rate", "48000", "-f", "pcm12"}, 2, "sample format"},
         ErrorCase{"output_directory_missing", {"in.wav", "nowhere/out.wav", "--rate", "48000"}, 1, "cannot write"},
         ErrorCase{"output_under_a_file", {"in.wav", "in.wav/out.wav", "--rate", "48000"}, 1, "cannot write"},

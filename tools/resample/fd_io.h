@@ -1,0 +1,25 @@
+// Whole reads and writes on descriptors, retried after signals and short
+// transfers.
+#ifndef QUILVANE_RESAMPLE_FD_IO_H
+#define QUILVANE_RESAMPLE_FD_IO_H
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace resample {
+
+// Reads up to `size` bytes, fewer only at the end of the input; -1 with
+// errno set on failure.
+ssize_t read_fully(int fd, void *buffer, size_t size);
+
+// Writes every byte; false with errno set on failure.
+bool write_fully(int fd, const void *data, size_t size);
+
+// Copies everything from `from`, as it stands, to its end into `to`; false
+// with errno set on a failed read or write.
+bool copy_to_end(int from, int to);
+
+}  // namespace resample
+
+#endif

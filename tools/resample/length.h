@@ -1,0 +1,39 @@
+// The output's length. A file of N frames at rate IN becomes one of
+// round(N x OUT / IN) frames at rate OUT, as people expect of a file tool;
+// the converters' own lengths differ from that by at most a frame at the end
+// of the stream, which is dropped or filled with silence here. A larger
+// difference is a fault, reported and never hidden.
+#ifndef QUILVANE_RESAMPLE_LENGTH_H
+#define QUILVANE_RESAMPLE_LENGTH_H
+
+#include <cstdint>
+#include <vector>
+
+#include "stream.h"
+
+namespace resample {
+
+// round(in_frames x out_rate / in_rate), halves rounded up, exactly.
+std::int64_t expected_frames(std::int64_t in_frames, std::int64_t in_rate, std::int64_t out_rate);
+
+// A sink between the converter and the output that holds back the last
+// frame it has been given, so that it can still drop it at the end.
+class ExactLength {
+public:
+    ExactLength(int channels, FrameSink sink);
+    void take(const float *frames, long count);
+    // Ends the stream at `expected` frames: writes the held frame or drops
+    // it, or adds a silent one. Returns the frames written; throws Failure
+    // when the converter made more than one frame too many or too few.
+    std::int64_t finish(std::int64_t expected);
+
+private:
+    const int channels_;
+    FrameSink sink_;
+    std::vector<float> held_;
+    std::int64_t made_ = 0;  // frames taken, the held one included
+};
+
+}  // namespace resample
+
+#endif

@@ -1,0 +1,75 @@
+// The output: a file that appears under its name only when it is complete,
+// or a stream (standard output, a pipe, a device) written as it goes.
+#ifndef QUILVANE_RESAMPLE_OUTPUT_FILE_H
+#define QUILVANE_RESAMPLE_OUTPUT_FILE_H
+
+#include <sndfile.h>
+
+#include <memory>
+#include <string>
+
+#include "input_file.h"
+#include "pipe_writer.h"
+#include "temp_files.h"
+
+namespace resample {
+
+// Reads what the output files need of the process (its file creation mask)
+// while only one thread runs.
+void prepare_output_files();
+
+// The temporary file's name beside `target`: ".NAME.quilvane-partial-XXXXXX".
+std::string temp_pattern_for(const std::string &target);
+
+// Whether the output is written as a stream: "-" (standard output), or a
+// path that names something other than a regular file or a directory (a
+// FIFO, a device such as /dev/stdout).
+bool is_stream_output(const std::string &path);
+
+// Whether the output is this process's standard output: "-", or a name for
+// it such as /dev/stdout.
+bool is_standard_output(const std::string &path);
+
+// Refuses an output that names a directory, or is the input file itself
+// through any link (the same device and inode), standard output included.
+void check_output_path(const std::string &output, const InputFile &input);
+
+// A file path is written to a temporary file in the directory of the file
+// it leads to (through symbolic links); commit() renames it to that file,
+// and anything short of that removes it. A file replaced keeps its mode.
+// A stream is written directly where libsndfile can, through PipeWriter
+// for WAV and CAF into a pipe, and through an unnamed temporary file for
+// other types it cannot write into one.
+class OutputFile {
+public:
+    OutputFile(const std::string &path, int format, int channels, int rate);  // throws
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    SNDFILE *handle() const { return file_; }
+    void commit();  // throws Failure
+
+    // The message of a write that failed, naming the output; `code` is the
+    // errno of the failed call.
+    std::string write_failure(const std::string &detail, int code) const;
+
+private:
+    void open_file(int format, int channels, int rate);
+    void open_stream(int format, int channels, int rate);
+    void discard();
+
+    std::string path_;
+    std::string target_;  // the path with its symbolic links followed
+    TempFile temp_;
+    SNDFILE *file_ = nullptr;
+    int fd_ = -1;         // what libsndfile writes to, when it is ours to close
+    int stream_fd_ = -1;  // the stream's descriptor
+    bool own_stream_fd_ = false;
+    std::unique_ptr<PipeWriter> pipe_;
+    int spool_ = -1;  // the unnamed file a stream goes through, or -1
+};
+
+}  // namespace resample
+
+#endif

@@ -1,0 +1,61 @@
+#include "pass_through.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "file_types.h"
+#include "stream.h"
+
+namespace resample {
+
+namespace {
+
+
+template <typename Sample, typename Read, typename Write>
+std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write write,
+                      const std::function<void(std::int64_t)> &progress) {
+    std::vector<Sample> block(static_cast<size_t>(kInputBlockFrames) * static_cast<size_t>(channels));
+    std::int64_t copied = 0;
+    for (;;) {
+        const sf_count_t got = read(in, block.data(), kInputBlockFrames);
+        if (sf_error(in) != SF_ERR_NO_ERROR)
+            throw Failure(std::string("read failed: ") + sf_strerror(in));
+        if (got <= 0)
+            break;
+        if (write(out, block.data(), got) != got) {
+            const int code = errno;
+            throw WriteError(sf_strerror(out), code);
+        }
+        copied += got;
+        progress(copied);
+        if (got < kInputBlockFrames)
+            break;
+    }
+    return copied;
+}
+
+}  // namespace
+
+CopyPath copy_path(int input_subtype, int output_subtype) {
+    // libsndfile's ints hold every integer width in their top bits, so a
+    // width no smaller than the input's takes each sample exactly; its
+    // doubles hold every integer and float sample.
+    const int in_bits = pcm_bits(input_subtype), out_bits = pcm_bits(output_subtype);
+    if (in_bits > 0 && out_bits >= in_bits)
+        return CopyPath::kInts;
+    if (output_subtype == SF_FORMAT_DOUBLE ||
+        (output_subtype == SF_FORMAT_FLOAT && input_subtype == SF_FORMAT_FLOAT))
+        return CopyPath::kDoubles;
+    return CopyPath::kFloats;
+}
+
+std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path,
+                          const std::function<void(std::int64_t)> &progress) {
+    if (path == CopyPath::kInts)
+        return copy_all<int>(in, out, channels, sf_readf_int, sf_writef_int, progress);
+    return copy_all<double>(in, out, channels, sf_readf_double, sf_writef_double, progress);
+}
+
+}  // namespace resample

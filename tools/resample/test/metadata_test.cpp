@@ -1,0 +1,184 @@
+// What the tool keeps besides the samples: string tags, the speaker
+// position of each channel, and the WAV header readers expect.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli_fixture.h"
+#include "sf_info.h"
+
+namespace {
+
+using namespace cli_test;
+
+using Tags = std::map<int, std::string>;
+
+// A short tone per channel, with tags and (when given) a channel map.
+void write_tagged(const fs::path &file, int format, int channels, const Tags &tags,
+                  std::vector<int> map = {}) {
+    SF_INFO info = info_for(format, channels, 44100);
+    SNDFILE *sf = sf_open(file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+    if (!map.empty()) {
+        ASSERT_EQ(sf_command(sf, SFC_SET_CHANNEL_MAP_INFO, map.data(),
+                             static_cast<int>(map.size() * sizeof(int))),
+                  SF_TRUE);
+    }
+    for (const auto &[id, text] : tags)
+        ASSERT_EQ(sf_set_string(sf, id, text.c_str()), 0);
+    std::vector<float> data(static_cast<size_t>(4410 * channels), 0.25f);
+    ASSERT_EQ(sf_writef_float(sf, data.data(), 4410), 4410);
+    sf_close(sf);
+}
+
+Tags read_tags(const fs::path &file) {
+    Tags tags;
+    SF_INFO info{};
+    SNDFILE *sf = sf_open(file.c_str(), SFM_READ, &info);
+    if (sf == nullptr) {
+        ADD_FAILURE() << "cannot read " << file;
+        return tags;
+    }
+    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
+        if (const char *text = sf_get_string(sf, id); text != nullptr && id != SF_STR_SOFTWARE)
+            tags[id] = text;
+    sf_close(sf);
+    return tags;
+}
+
+std::vector<int> read_channel_map(const fs::path &file) {
+    SF_INFO info{};
+    SNDFILE *sf = sf_open(file.c_str(), SFM_READ, &info);
+    if (sf == nullptr) {
+        ADD_FAILURE() << "cannot read " << file;
+        return {};
+    }
+    std::vector<int> map(static_cast<size_t>(info.channels));
+    if (sf_command(sf, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+        map.clear();
+    sf_close(sf);
+    return map;
+}
+
+// The fields of a WAV file's fmt chunk that say which header it has.
+struct WavFormat {
+    unsigned tag = 0;             // 1 PCM, 3 float, 0xFFFE extensible
+    std::uint32_t mask = 0;       // extensible: the speaker mask
+    unsigned subformat = 0;       // extensible: the first two bytes of the GUID
+};
+
+WavFormat read_wav_format(const fs::path &file) {
+    const std::string bytes = slurp(file);
+    const auto u16 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                     static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const auto u32 = [&](size_t at) { return u16(at) | static_cast<std::uint32_t>(u16(at + 2)) << 16; };
+    WavFormat format;
+    for (size_t at = 12; at + 8 <= bytes.size(); at += 8 + u32(at + 4) + (u32(at + 4) & 1)) {
+        if (bytes.compare(at, 4, "fmt ") != 0)
+            continue;
+        format.tag = u16(at + 8);
+        if (format.tag == 0xFFFE) {
+            format.mask = u32(at + 8 + 20);
+            format.subformat = u16(at + 8 + 24);
+        }
+        break;
+    }
+    return format;
+}
+
+const Tags kTags = {
+    {SF_STR_TITLE, "A title"},     {SF_STR_ARTIST, "An artist"}, {SF_STR_ALBUM, "An album"},
+    {SF_STR_COMMENT, "Comment"},   {SF_STR_DATE, "2024-05-01"},  {SF_STR_GENRE, "Speech"},
+    {SF_STR_TRACKNUMBER, "7"},     {SF_STR_COPYRIGHT, "(c) someone"},
+};
+
+// Every tag of a FLAC file reaches a FLAC, Ogg and CAF output; WAV keeps all
+// of them too but for the license, which these tags do not use.
+TEST_F(CliTest, StringTagsAreCopied) {
+    write_tagged(path("in.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, kTags);
+    ASSERT_EQ(read_tags(path("in.flac")), kTags);
+    for (const char *out : {"out.flac", "out.wav", "out.caf", "out.ogg"}) {
+        SCOPED_TRACE(out);
+        const RunResult r = run({"in.flac", out, "-r", "48000", "-c", "linear", "-q"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_tags(path(out)), kTags);
+    }
+}
+
+// A speaker layout comes through as it was: in WAV one that is not the
+// default for six channels (side, not back, surrounds), in CAF and AIFF the
+// 5.1 layout their channel layout tags name. FLAC has no place for one, and
+// the tool says so.
+TEST_F(CliTest, ChannelMapIsKept) {
+    const std::vector<int> side = {SF_CHANNEL_MAP_LEFT,      SF_CHANNEL_MAP_RIGHT,
+                                   SF_CHANNEL_MAP_CENTER,    SF_CHANNEL_MAP_LFE,
+                                   SF_CHANNEL_MAP_SIDE_LEFT, SF_CHANNEL_MAP_SIDE_RIGHT};
+    const std::vector<int> back = {SF_CHANNEL_MAP_LEFT,      SF_CHANNEL_MAP_RIGHT,
+                                   SF_CHANNEL_MAP_CENTER,    SF_CHANNEL_MAP_LFE,
+                                   SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT};
+    write_tagged(path("side.wav"), SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 6, {}, side);
+    write_tagged(path("back.wav"), SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, 6, {}, back);
+    ASSERT_EQ(read_wav_format(path("side.wav")).mask, 0x60Fu);
+    const struct {
+        const char *in, *out;
+        const std::vector<int> &map;
+    } cases[] = {
+        {"side.wav", "side-out.wav", side}, {"back.wav", "back-out.caf", back},
+        {"back-out.caf", "back-out.wav", back}, {"back.wav", "back-out.aiff", back},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.out);
+        const RunResult r = run({c.in, c.out, "-r", "48000", "-c", "linear", "-q"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(read_channel_map(path(c.out)), c.map);
+    }
+    EXPECT_EQ(read_wav_format(path("side-out.wav")).tag, 0xFFFEu);
+    EXPECT_EQ(read_wav_format(path("side-out.wav")).mask, 0x60Fu);
+    EXPECT_EQ(read_wav_format(path("back-out.wav")).mask, 0x3Fu);
+
+    const RunResult r = run({"side.wav", "out.flac", "-r", "48000", "-c", "linear"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: FLAC"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the channel map"), std::string::npos) << r.err;
+    EXPECT_EQ(count_lines(r.err), 1) << r.err;
+}
+
+// Float samples and more than two channels get WAVE_FORMAT_EXTENSIBLE, with
+// the subformat of the samples; mono and stereo integer samples without a
+// speaker layout keep the plain header every reader knows.
+TEST_F(CliTest, WavHeaderFitsTheSamples) {
+    const struct {
+        const char *name;
+        int format, channels;
+        unsigned tag, subformat;
+        std::uint32_t mask;
+    } cases[] = {
+        {"float_stereo", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 0xFFFE, 3, 0x3},
+        {"double_mono", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 1, 0xFFFE, 3, 0x4},
+        {"pcm16_3ch", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 0xFFFE, 1, 0},  // no layout named
+        {"pcm24_6ch", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 6, 0xFFFE, 1, 0x3F},
+        {"pcm16_stereo", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 1, 0, 0},
+        {"pcm24_mono", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, 1, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The inputs are plain WAV, whatever they hold.
+        write_tones(path("in.wav"), c.format, 44100, c.channels, 2000);
+        ASSERT_NE(read_wav_format(path("in.wav")).tag, 0xFFFEu);
+        ASSERT_EQ(run({"in.wav", "out.wav", "-r", "48000", "-c", "linear", "-q"}).status, 0);
+        const WavFormat f = read_wav_format(path("out.wav"));
+        EXPECT_EQ(f.tag, c.tag);
+        EXPECT_EQ(f.subformat, c.subformat);
+        EXPECT_EQ(f.mask, c.mask);
+        EXPECT_EQ(read_audio(path("out.wav")).info.channels, c.channels);
+    }
+}
+
+}  // namespace
