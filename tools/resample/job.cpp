@@ -22,8 +22,8 @@ namespace resample {
 
 namespace {
 
-// The converter runs at the ratio of the two whole rates, so that the
-// samples are those of the rate the file is labelled with.
+// The rate the output is labelled with: the one asked for, or the input's
+// times the ratio, to the nearest whole Hz.
 int output_rate(const Options &opt, int in_rate) {
     long out_rate;
     if (opt.rate) {
@@ -35,7 +35,8 @@ int output_rate(const Options &opt, int in_rate) {
                              " gives no valid output rate from " + std::to_string(in_rate) + " Hz");
         out_rate = static_cast<long>(rate);
     }
-    if (!src_is_valid_ratio(static_cast<double>(out_rate) / in_rate))
+    if (!src_is_valid_ratio(static_cast<double>(out_rate) / in_rate) ||
+        (opt.ratio && !src_is_valid_ratio(opt.ratio->value())))
         throw UsageError("rate " + std::to_string(out_rate) + " Hz is out of reach of the input's " +
                          std::to_string(in_rate) +
                          " Hz (the ratio must lie within [1/256, 256])");
@@ -84,7 +85,7 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
                        dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK));
     const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
     const FrameSink write = [&writer](const float *in, long n) { writer.write(in, n); };
-    const double ratio = static_cast<double>(report.out_rate) / report.in_rate;
+    const double ratio = report.ratio;
     if (report.passed_through) {
         moved.frames_in = moved.frames_out = copy_frames(channels, source, write, advance);
     } else if (opt.length == LengthChoice::kAll) {
@@ -98,8 +99,9 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
             opt.converter, channels, ratio, source,
             [&exact](const float *in, long n) { exact.take(in, n); }, advance);
         moved.frames_in = result.frames_in;
-        moved.frames_out =
-            exact.finish(expected_frames(result.frames_in, report.in_rate, report.out_rate));
+        moved.frames_out = exact.finish(
+            opt.ratio ? expected_frames(result.frames_in, *opt.ratio)
+                      : expected_frames(result.frames_in, report.in_rate, report.out_rate));
     }
     moved.clipped = writer.clipped();
     return moved;
@@ -114,8 +116,12 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     report.channels = in_info.channels;
     report.in_rate = rate_of(in_info);
     report.out_rate = output_rate(opt, report.in_rate);
+    // A ratio asked for is the ratio converted at, to the last digit (a
+    // clock's drift of a few parts per million, say), even where the label
+    // can only say the nearest whole Hz.
+    report.ratio = opt.ratio ? opt.ratio->value() : static_cast<double>(report.out_rate) / report.in_rate;
     const int channels = report.channels;
-    report.passed_through = report.out_rate == report.in_rate && !opt.force_convert;
+    report.passed_through = report.ratio == 1.0 && !opt.force_convert;
 
     check_output_path(job.output, input);
     const Metadata metadata = read_metadata(input.handle(), channels);

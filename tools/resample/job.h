@@ -23,6 +23,9 @@ struct Job {
 
 struct JobReport {
     int in_rate = 0, out_rate = 0, channels = 0;
+    // What the converter runs at: out_rate / in_rate for --rate, the ratio
+    // itself for --ratio (whose output rate is only the nearest whole Hz).
+    double ratio = 1.0;
     std::int64_t frames_in = 0, frames_out = 0;
     int format = 0;               // the output's libsndfile format
     bool passed_through = false;  // same rate: the samples copied

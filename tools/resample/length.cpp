@@ -1,6 +1,7 @@
 #include "length.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "failure.h"
@@ -13,6 +14,14 @@ std::int64_t expected_frames(std::int64_t in_frames, std::int64_t in_rate, std::
     // out_rate stays below 2^62).
     const std::int64_t whole = in_frames / in_rate, rest = in_frames % in_rate;
     return whole * out_rate + (2 * rest * out_rate + in_rate) / (2 * in_rate);
+}
+
+std::int64_t expected_frames(std::int64_t in_frames, const Ratio &ratio) {
+    const double num = ratio.numerator, den = ratio.denominator;
+    if (num == std::floor(num) && den == std::floor(den) && num >= 1.0 && den >= 1.0 && num < 0x1p31 &&
+        den < 0x1p31)
+        return expected_frames(in_frames, static_cast<std::int64_t>(den), static_cast<std::int64_t>(num));
+    return std::llround(static_cast<long double>(in_frames) * num / den);
 }
 
 ExactLength::ExactLength(int channels, FrameSink sink)

@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "option_values.h"
 #include "stream.h"
 
 namespace resample {
 
 // round(in_frames x out_rate / in_rate), halves rounded up, exactly.
 std::int64_t expected_frames(std::int64_t in_frames, std::int64_t in_rate, std::int64_t out_rate);
+// round(in_frames x ratio): exactly for a fraction of whole numbers (160/147),
+// else to the nearest frame of the product in extended precision.
+std::int64_t expected_frames(std::int64_t in_frames, const Ratio &ratio);
 
 // A sink between the converter and the output that holds back the last
 // frame it has been given, so that it can still drop it at the end.

@@ -102,6 +102,25 @@ TEST_F(CliTest, RatioGivesTheRoundedRateAndTheSameStreamAsThatRate) {
     EXPECT_EQ(by_ratio.samples, read_audio(path("by_rate.wav")).samples);
 }
 
+// A ratio that no pair of whole rates gives (a clock's drift) is converted
+// at exactly that ratio; only the label is the nearest whole Hz.
+TEST_F(CliTest, RatioIsConvertedAtExactlyTheRatio) {
+    write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 44100);
+    ASSERT_EQ(run({"in.wav", "drift.wav", "--ratio", "1.000012", "-c", "linear", "-q"}).status, 0);
+    ASSERT_EQ(run({"in.wav", "label.wav", "--rate", "44101", "-c", "linear", "-q"}).status, 0);
+    const Audio drift = read_audio(path("drift.wav"));
+    EXPECT_EQ(rate_of(drift.info), 44101);
+    EXPECT_EQ(drift.info.frames, 44101);  // round(44100 x 1.000012) = 44101 (44100.53)
+    EXPECT_NE(drift.samples, read_audio(path("label.wav")).samples);
+    // Frame 30000 lies at input position 30000 / 1.000012 = 29999.64: the
+    // linear converter, a frame behind, interpolates there between input
+    // frames 29998 and 29999.
+    const Audio in = read_audio(path("in.wav"));
+    const double f = 30000.0 / 1.000012 - 1.0 - 29998.0;
+    const double want = in.samples[29998] + f * (in.samples[29999] - in.samples[29998]);
+    EXPECT_NEAR(drift.samples[30000], want, 1e-6);
+}
+
 // The spellings of a rate and a ratio that people type give the same file
 // as the plain one.
 TEST_F(CliTest, RateAndRatioSpellings) {
