@@ -22,7 +22,7 @@ constexpr long kUnsetCount = 0x5eed;      // what the caller leaves in the resul
 // The work of one fuzz input is bounded, so that an input costs about a
 // millisecond: the fuzzer learns from how inputs differ, and long streams,
 // many taps or many large objects reach no code that short ones do not
-// (the sinc code is the same for every table and channel count). Blocks
+// (the sinc code is the same for every table). Blocks
 // are cut to what is left, objects past the limit are not made; the bytes
 // of the input are read the same way either way.
 struct Budget {
