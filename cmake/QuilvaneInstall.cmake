@@ -1,6 +1,7 @@
 # cmake --install: the headers, the shared library (with its soname links
-# where the platform has them), a CMake package giving quilvane::quilvane and
-# a pkg-config file.
+# where the platform has them), a CMake package giving quilvane::quilvane
+# (the C interface) and quilvane::cxx (the C++ layer, with its C++20), and a
+# pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -9,7 +10,7 @@ set(QUILVANE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/quilvane
 set(QUILVANE_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   CACHE STRING "Where quilvane.pc goes, relative to the prefix")
 
-install(TARGETS quilvane EXPORT quilvaneTargets
+install(TARGETS quilvane quilvane_cxx EXPORT quilvaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development

@@ -7,6 +7,9 @@ endif()
 add_test(NAME library_naming
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/tests/packaging/library_naming.cmake)
+add_test(NAME float_flags
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -P ${PROJECT_SOURCE_DIR}/tests/packaging/float_flags.cmake)
 
 if(ANDROID)
   set(link_name "")
@@ -22,6 +25,8 @@ add_test(NAME install_and_consume
     -DGENERATOR=${CMAKE_GENERATOR}
     -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
     "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
+    -DC_COMPILER=${CMAKE_C_COMPILER}
+    "-DC_FLAGS=${CMAKE_C_FLAGS}"
     -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
     "-DEMULATOR=${emulator}"
     -DLIBDIR=${CMAKE_INSTALL_LIBDIR}

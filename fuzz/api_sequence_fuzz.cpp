@@ -7,18 +7,38 @@
 #include <climits>
 #include <memory>
 
+#include "frame/internal.h"
 #include "fuzz_common.h"
+#include "reused_memory.h"
 #include "sinc/kernel_dispatch.h"
+#include "sinc/sinc_state.h"
 
 namespace {
 
 using fuzz::GuardedOutput;
 
 constexpr long kUnsetCount = 0x5eed;      // what the caller leaves in the result counts
-// Input and output samples per fuzz input: the work of a sinc converter
-// grows with both, and a slow input must not pass for a hang.
-constexpr size_t kWorkBudget = 1u << 18;
-constexpr size_t kOutputBudget = 1u << 16;
+
+// The work of one fuzz input is bounded, so that an input costs about a
+// millisecond: the fuzzer learns from how inputs differ, and long streams,
+// many taps or many large objects reach no code that short ones do not
+// (the sinc code is the same for every table). Blocks
+// are cut to what is left, objects past the limit are not made; the bytes
+// of the input are read the same way either way.
+struct Budget {
+    size_t input = 1u << 13;    // input samples generated
+    size_t output = 1u << 12;   // output samples offered
+    // Filter taps times channels of the sinc frames made, the object and its
+    // clone together.
+    double taps = 1e5;
+    // Sinc objects that the input may make besides the first, a clone or
+    // the converter of the closing src_simple: one. Their staging areas and
+    // weight caches (0.6 to 4.4 MB) are cleared or copied whole, which
+    // costs more than the rest of an input; a clone of a sinc clone runs
+    // the same code as a clone and is left to hold and linear, whose objects
+    // cost nothing.
+    int sinc_copies = 1;
+};
 
 bool creation_ok(int id, int channels) {
     if (static_cast<unsigned>(id) > 4u || channels < 1)
@@ -39,6 +59,33 @@ bool overlaps(const float *in, long in_frames, const float *out, long out_frames
     if (a < b)
         return a + static_cast<uintptr_t>(in_frames) * channels * sizeof(float) > b;
     return b + static_cast<uintptr_t>(out_frames) * channels * sizeof(float) > a;
+}
+
+// The record of a sinc converter, null for hold and linear.
+const SINC_STATE *sinc_record(const SRC_STATE *state) {
+    const SRC_OPS *ops = state->ops;
+    if (ops == &sinc_ops_1ch || ops == &sinc_ops_2ch || ops == &sinc_ops_4ch || ops == &sinc_ops_6ch ||
+        ops == &sinc_ops_nch)
+        return static_cast<const SINC_STATE *>(state->priv);
+    return nullptr;
+}
+
+// Taps times channels of one output frame of a block at this ratio: the
+// filter is widest at the lower of the ratio in force and the block's
+// (fresh: no ratio in force yet). 0 for a ratio the block checks refuse.
+double frame_cost(const SRC_STATE *state, double ratio, bool fresh) {
+    if (!src_is_valid_ratio(ratio))
+        return 0.0;
+    const SINC_STATE *priv = sinc_record(state);
+    if (priv == nullptr)
+        return state->channels;
+    double low = ratio;
+    if (!fresh && state->cur_ratio >= SRC_RATIO_MIN && state->cur_ratio < low)
+        low = state->cur_ratio;
+    const double reach = (priv->half_len + 2.0) / priv->step / (low < 1.0 ? low : 1.0);
+    // What a frame costs besides its sums (the driver, the weight rows) is
+    // counted as some taps more.
+    return state->channels * (2.0 * reach + 1.0) + 64.0;
 }
 
 long pick_frames(FuzzedDataProvider &in) {
@@ -62,15 +109,28 @@ struct Block {
     bool null_in = false, null_out = false;
     int end_of_input = 0;
     double ratio = 1.0;
+    double frame_cost = 0.0;    // taps times channels of each output frame, per object
 };
 
 struct Outcome {
     int code;
     long used, made, in_frames, out_frames;
-    std::vector<float> output;  // the whole output area after the call
+    std::vector<float> output;  // the whole output area after the call, when asked for
 };
 
-Outcome run_block(SRC_STATE *state, const Block &b, int channels) {
+// Every float of the area still holds the guard pattern.
+FUZZ_NOT_TRACED bool holds_pattern(const float *area, size_t samples) {
+    for (size_t i = 0; i < samples; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, area + i, sizeof bits);
+        if (bits != GuardedOutput::kPattern)
+            return false;
+    }
+    return true;
+}
+
+// keep_output: copy the output area into the outcome, for a comparison.
+Outcome run_block(SRC_STATE *state, const Block &b, int channels, bool keep_output) {
     const size_t in_samples = b.in_frames > 0 ? static_cast<size_t>(b.in_frames) * channels : 0;
     const size_t out_samples = b.out_frames > 0 ? static_cast<size_t>(b.out_frames) * channels : 0;
     SRC_DATA d{};
@@ -117,25 +177,14 @@ Outcome run_block(SRC_STATE *state, const Block &b, int channels) {
         FUZZ_CHECK(std::memcmp(d.data_in, b.input.data(), in_samples * sizeof(float)) == 0);
     // In a shared area, the floats between the output capacity and the input
     // belong to neither and must keep the pattern.
-    if (b.shared) {
-        for (size_t i = out_samples; i < static_cast<size_t>(b.in_offset); ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, area->data() + i, sizeof bits);
-            FUZZ_CHECK(bits == GuardedOutput::kPattern);
-        }
-    }
+    if (b.shared && out_samples < static_cast<size_t>(b.in_offset))
+        FUZZ_CHECK(holds_pattern(area->data() + out_samples, b.in_offset - out_samples));
     if (expect >= 0) {
         FUZZ_CHECK(r.code == expect);
         // A refused block is not converted: result counts and output untouched.
         FUZZ_CHECK(d.in_frames_used == kUnsetCount && d.out_frames_made == kUnsetCount);
-        {
-            const size_t untouched = b.shared ? std::min<size_t>(out_samples, b.in_offset) : out_samples;
-            for (size_t i = 0; i < untouched; ++i) {
-                uint32_t bits;
-                std::memcpy(&bits, area->data() + i, sizeof bits);
-                FUZZ_CHECK(bits == GuardedOutput::kPattern);
-            }
-        }
+        const size_t untouched = b.shared ? std::min<size_t>(out_samples, b.in_offset) : out_samples;
+        FUZZ_CHECK(holds_pattern(area->data(), untouched));
     } else {
         // Valid block on a valid object: the converter has nothing to refuse.
         FUZZ_CHECK(r.code == SRC_E_OK);
@@ -149,16 +198,19 @@ Outcome run_block(SRC_STATE *state, const Block &b, int channels) {
     r.made = d.out_frames_made;
     r.in_frames = d.in_frames;
     r.out_frames = d.out_frames;
-    r.output.assign(area->data(), area->data() + area->samples());
+    if (keep_output)
+        r.output.assign(area->data(), area->data() + area->samples());
     return r;
 }
 
 // Bit for bit, except that any two NaNs match: which NaN an invalid
 // operation yields (its sign, its payload) is the instruction set's choice,
 // and the kernels use different instructions for the same arithmetic.
-bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
+FUZZ_NOT_TRACED bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
     if (a.size() != b.size())
         return false;
+    if (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0)
+        return true;
     for (size_t i = 0; i < a.size(); ++i) {
         uint32_t x, y;
         std::memcpy(&x, &a[i], sizeof x);
@@ -169,21 +221,42 @@ bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
     return true;
 }
 
-Block make_block(FuzzedDataProvider &in, int channels, size_t &budget, size_t &out_budget, bool drain) {
+// The staging area grows with the channel count, and clearing or copying a
+// best area of 16 channels (7 MB) costs more than the rest of an input: the
+// wider counts are left to fastest, whose area is the smallest, and medium
+// and best take up to 2 channels. Every channel count runs the same code
+// whatever the table. Counts the library refuses stay as they are.
+int bounded_channels(int id, int channels) {
+    const int most = id == SRC_CONV_SINC_BEST || id == SRC_CONV_SINC_MEDIUM ? 2 : SINC_MAX_CHANNELS;
+    if (channels > most && channels <= SINC_MAX_CHANNELS)
+        return (channels - 1) % most + 1;
+    return channels;
+}
+
+// A block for `runs` objects (the object, and its clone when there is one)
+// in the state of `state`, or for a fresh converter of its kind.
+Block make_block(FuzzedDataProvider &in, const SRC_STATE *state, int runs, bool fresh, Budget &budget,
+                 bool drain) {
+    const int channels = state->channels;
     Block b;
     b.in_frames = drain ? 0 : pick_frames(in);
     b.out_frames = pick_frames(in);
-    // Keep the total work of one fuzz input bounded.
     const size_t per_frame = static_cast<size_t>(channels);
-    if (b.in_frames > 0 && static_cast<size_t>(b.in_frames) * per_frame > budget)
-        b.in_frames = static_cast<long>(budget / per_frame);
+    if (b.in_frames > 0 && static_cast<size_t>(b.in_frames) * per_frame > budget.input)
+        b.in_frames = static_cast<long>(budget.input / per_frame);
     if (b.in_frames > 0)
-        budget -= static_cast<size_t>(b.in_frames) * per_frame;
-    if (b.out_frames > 0 && static_cast<size_t>(b.out_frames) * per_frame > out_budget)
-        b.out_frames = static_cast<long>(out_budget / per_frame);
-    if (b.out_frames > 0)
-        out_budget -= static_cast<size_t>(b.out_frames) * per_frame;
+        budget.input -= static_cast<size_t>(b.in_frames) * per_frame;
+    if (b.out_frames > 0 && static_cast<size_t>(b.out_frames) * per_frame > budget.output)
+        b.out_frames = static_cast<long>(budget.output / per_frame);
     b.ratio = fuzz::pick_ratio(in);
+    // The taps are charged for the frames made; the room offered is cut so
+    // that even a full output stays within what is left.
+    b.frame_cost = frame_cost(state, b.ratio, fresh);
+    const double most = b.frame_cost > 0.0 ? budget.taps / (b.frame_cost * runs) : 0.0;
+    if (b.frame_cost > 0.0 && b.out_frames > 0 && static_cast<double>(b.out_frames) > most)
+        b.out_frames = static_cast<long>(most);
+    if (b.out_frames > 0)
+        budget.output -= static_cast<size_t>(b.out_frames) * per_frame;
     b.end_of_input = drain ? 1 : (in.ConsumeIntegralInRange<int>(0, 7) == 0);
     const int layout = in.ConsumeIntegralInRange<int>(0, 31);
     b.null_in = layout == 1 || (layout == 2 && b.in_frames <= 0);
@@ -203,9 +276,10 @@ Block make_block(FuzzedDataProvider &in, int channels, size_t &budget, size_t &o
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    reused_memory::next_input();
     FuzzedDataProvider in(data, size);
     const int id = fuzz::pick_converter(in);
-    const int channels = fuzz::pick_channels(in);
+    const int channels = bounded_channels(id, fuzz::pick_channels(in));
     const bool want_error = in.ConsumeBool();
     int error = -7;
     SRC_STATE *state = src_new(id, channels, want_error ? &error : nullptr);
@@ -228,24 +302,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(src_error(state) == SRC_E_OK);
 
     SRC_STATE *twin = nullptr;  // a clone, given every later call too
-    size_t budget = kWorkBudget, out_budget = kOutputBudget;
+    Budget budget;
+    auto spend_taps = [&budget](const Outcome &o, const Block &b) {
+        if (o.code == SRC_E_OK)
+            budget.taps = std::max(0.0, budget.taps - static_cast<double>(o.made) * b.frame_cost);
+    };
     for (int op = 0; op < 64 && in.remaining_bytes() > 0; ++op) {
-        switch (in.ConsumeIntegralInRange<int>(0, 11)) {
-        case 0: case 1: case 2: case 3: case 4: case 5: {
-            const Block b = make_block(in, channels, budget, out_budget, false);
-            const Outcome a = run_block(state, b, channels);
+        switch (const int kind = in.ConsumeIntegralInRange<int>(0, 11)) {
+        case 0: case 1: case 2: case 3: case 4: case 5:
+        case 6: {  // 6: drain, end of input with nothing more offered
+            const Block b = make_block(in, state, twin != nullptr ? 2 : 1, false, budget, kind == 6);
+            const Outcome a = run_block(state, b, channels, twin != nullptr);
+            spend_taps(a, b);
             if (twin != nullptr) {
-                const Outcome t = run_block(twin, b, channels);
-                FUZZ_CHECK(a.code == t.code && a.used == t.used && a.made == t.made);
-                FUZZ_CHECK(same_bits(a.output, t.output));
-            }
-            break;
-        }
-        case 6: {  // drain: end of input with nothing more offered
-            const Block b = make_block(in, channels, budget, out_budget, true);
-            const Outcome a = run_block(state, b, channels);
-            if (twin != nullptr) {
-                const Outcome t = run_block(twin, b, channels);
+                const Outcome t = run_block(twin, b, channels, true);
+                spend_taps(t, b);
                 FUZZ_CHECK(a.code == t.code && a.used == t.used && a.made == t.made);
                 FUZZ_CHECK(same_bits(a.output, t.output));
             }
@@ -266,16 +337,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 FUZZ_CHECK(src_reset(twin) == SRC_E_OK);
             break;
         case 9: {
+            const bool with_error = in.ConsumeBool();
+            const int path = id <= 2 && in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(0, SINC_KERNEL_PATHS - 1)
+                                                         : -1;
+            const bool clone_again = in.ConsumeBool();
+            if (id <= 2) {
+                const int copies = clone_again ? 2 : 1;
+                if (copies > budget.sinc_copies)
+                    break;  // the clone in hand, if any, stays
+                budget.sinc_copies -= copies;
+            }
             src_delete(twin);
             int e = -7;
-            twin = src_clone(state, in.ConsumeBool() ? &e : nullptr);
+            twin = src_clone(state, with_error ? &e : nullptr);
             FUZZ_CHECK(twin != nullptr && (e == -7 || e == SRC_E_OK));
             FUZZ_CHECK(src_get_channels(twin) == channels);
             FUZZ_CHECK(src_error(twin) == src_error(state));
-            if (id <= 2 && in.ConsumeBool())
-                sinc_select_kernel(twin, in.ConsumeIntegralInRange<int>(0, SINC_KERNEL_PATHS - 1));
+            if (path >= 0)
+                sinc_select_kernel(twin, path);
             // A clone of the clone stands in for it half of the time.
-            if (in.ConsumeBool()) {
+            if (clone_again) {
                 SRC_STATE *second = src_clone(twin, nullptr);
                 FUZZ_CHECK(second != nullptr);
                 src_delete(twin);
@@ -313,8 +394,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
 
     // One-call form on the same converter with a last block.
-    if (in.remaining_bytes() > 0) {
-        Block b = make_block(in, channels, budget, out_budget, false);
+    if (in.remaining_bytes() > 0 && (id > 2 || budget.sinc_copies > 0)) {
+        Block b = make_block(in, state, 1, true, budget, false);
         b.shared = false;
         GuardedOutput out(b.out_frames > 0 ? static_cast<size_t>(b.out_frames) * channels : 0);
         SRC_DATA d{};

@@ -4,12 +4,14 @@
 #ifndef QUILVANE_FUZZ_COMMON_H
 #define QUILVANE_FUZZ_COMMON_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -25,6 +27,11 @@
             std::abort();                                                             \
         }                                                                             \
     } while (0)
+
+// For the loops over every sample that only make or copy data: they hold no
+// decision worth the fuzzer's attention, and tracing them cost a fifth of
+// the run time.
+#define FUZZ_NOT_TRACED __attribute__((no_sanitize("coverage")))
 
 namespace fuzz {
 
@@ -102,7 +109,7 @@ inline float pick_sample(FuzzedDataProvider &in) {
 // Input frames from a few bytes of the fuzz input: a kind of signal and a
 // seed, so that a block costs the decoder the same whatever its length and
 // one input can carry streams long enough to wrap the sinc staging buffer.
-inline void fill_samples(FuzzedDataProvider &in, float *out, size_t count) {
+FUZZ_NOT_TRACED inline void fill_samples(FuzzedDataProvider &in, float *out, size_t count) {
     const int kind = in.ConsumeIntegralInRange<int>(0, 7);
     uint32_t seed = in.ConsumeIntegral<uint32_t>();
     auto next = [&seed]() {
@@ -110,15 +117,28 @@ inline void fill_samples(FuzzedDataProvider &in, float *out, size_t count) {
         return seed;
     };
     const double step = 0.5 * static_cast<double>(seed & 0xffffu) / 65536.0;
-    for (size_t i = 0; i < count; ++i) {
-        const double sine = std::sin(step * static_cast<double>(i));
-        switch (kind) {
-        case 0: out[i] = 0.0f; break;
-        case 1: out[i] = static_cast<float>(next()) * 0x1p-32f - 0.5f; break;
-        case 2: out[i] = static_cast<float>(1e-40 * sine); break;  // denormals
-        case 3: out[i] = (i & 1) ? 1.0f : -1.0f; break;            // full-scale Nyquist
-        default: out[i] = static_cast<float>(0.7 * sine); break;
-        }
+    // One loop per kind, so that the choice is not made (and traced) again
+    // for every sample.
+    switch (kind) {
+    case 0:
+        std::fill_n(out, count, 0.0f);
+        break;
+    case 1:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = static_cast<float>(next()) * 0x1p-32f - 0.5f;
+        break;
+    case 2:  // denormals
+        for (size_t i = 0; i < count; ++i)
+            out[i] = static_cast<float>(1e-40 * std::sin(step * static_cast<double>(i)));
+        break;
+    case 3:  // full-scale Nyquist
+        for (size_t i = 0; i < count; ++i)
+            out[i] = (i & 1) ? 1.0f : -1.0f;
+        break;
+    default:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = static_cast<float>(0.7 * std::sin(step * static_cast<double>(i)));
+        break;
     }
     // Now and then, values that are not ordinary numbers at a few places.
     if (kind >= 6 && count > 0) {
@@ -141,30 +161,31 @@ class GuardedOutput {
     static constexpr size_t kGuard = 16;
     static constexpr uint32_t kPattern = 0x7fc0beefu;  // a quiet NaN with a payload
 
-    explicit GuardedOutput(size_t samples) : store_(samples + 2 * kGuard), samples_(samples) {
+    FUZZ_NOT_TRACED explicit GuardedOutput(size_t samples)
+        : store_(new float[samples + 2 * kGuard]), size_(samples + 2 * kGuard), samples_(samples) {
         float g;
         std::memcpy(&g, &kPattern, sizeof g);
-        for (auto &f : store_)
-            f = g;
+        for (size_t i = 0; i < size_; ++i)
+            store_[i] = g;
     }
-    float *data() { return store_.data() + kGuard; }
+    float *data() { return store_.get() + kGuard; }
     size_t samples() const { return samples_; }
 
     // Every float outside [0, samples) still holds the pattern.
     bool guards_intact() const {
-        for (size_t i = 0; i < store_.size(); ++i) {
-            if (i >= kGuard && i < kGuard + samples_)
-                continue;
-            uint32_t bits;
-            std::memcpy(&bits, &store_[i], sizeof bits);
-            if (bits != kPattern)
+        for (size_t i = 0; i < kGuard; ++i) {
+            uint32_t before, after;
+            std::memcpy(&before, &store_[i], sizeof before);
+            std::memcpy(&after, &store_[kGuard + samples_ + i], sizeof after);
+            if (before != kPattern || after != kPattern)
                 return false;
         }
         return true;
     }
 
   private:
-    std::vector<float> store_;
+    std::unique_ptr<float[]> store_;
+    size_t size_;
     size_t samples_;
 };
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "fuzz_common.h"
+#include "reused_memory.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ void checked_read(SRC_STATE *state, Feed &feed, FuzzedDataProvider &in, int chan
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    reused_memory::next_input();
     FuzzedDataProvider in(data, size);
     const int id = fuzz::pick_converter(in);
     const int channels = fuzz::pick_channels(in);

@@ -37,7 +37,7 @@ typedef struct SRC_STATE SRC_STATE;
 
 /* One block of a conversion. The caller owns it and its buffers. */
 typedef struct SRC_DATA {
-    const float *data_in;   /* first input frame */
+    const float *data_in;   /* first input frame; never null, not even to drain */
     float *data_out;        /* where output frames go */
     long in_frames;         /* input frames available (negative is read as 0) */
     long out_frames;        /* output capacity in frames (negative is read as 0) */
@@ -116,7 +116,16 @@ QUILVANE_API SRC_STATE *src_callback_new(src_feed_fn func, int converter_type, i
 QUILVANE_API SRC_STATE *src_delete(SRC_STATE *state);
 
 /* Converts one block in push mode. Returns 0 or an error code; on success
- * in_frames_used and out_frames_made of the block tell what was done. */
+ * in_frames_used and out_frames_made of the block tell what was done.
+ * To end a stream, set end_of_input on the last block, then call again with
+ * end_of_input set and an empty block (in_frames 0) whose data_in is a valid
+ * address, until a call makes no frame: a null data_in reads as "no input
+ * yet", and a sinc converter then keeps the frames its filter holds back.
+ * A data_in inside the output area is an overlap (SRC_E_OVERLAP) even with
+ * in_frames 0. After the end, src_reset starts a new stream: until then a
+ * sinc converter takes no more input, while hold and linear carry on.
+ * Output lengths (hold and linear lag the input by one frame) and examples:
+ * docs/streams.md, examples/. */
 QUILVANE_API int src_process(SRC_STATE *state, SRC_DATA *data);
 
 /* Reads up to frames output frames in pull mode into data. Returns the

@@ -17,6 +17,12 @@
 #ifndef QUILVANE_HPP
 #define QUILVANE_HPP
 
+// Said plainly, rather than through the errors of the code below (std::span
+// and the rest).
+#if __cplusplus < 202002L
+#error "quilvane.hpp needs C++20: compile with -std=c++20, or in CMake link quilvane::cxx"
+#else
+
 #include "quilvane.h"
 
 #include <climits>
@@ -327,4 +333,5 @@ private:
 
 }  // namespace quilvane
 
+#endif /* C++20 */
 #endif /* QUILVANE_HPP */
