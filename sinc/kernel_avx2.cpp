@@ -2,6 +2,7 @@
 // it (-march=native, say; nothing is fused either way): the instruction set is
 // enabled for this file only, after every header, so that nothing else is
 // compiled for it. Called only on a CPU that has AVX2 (kernel_dispatch.cpp).
+#include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
 #include "sinc/kernel_weights.h"
 #include "sinc/sinc_kernel.h"

@@ -5,6 +5,7 @@
 // eight channels in one vector. The instruction set is enabled for this
 // file only, after every header, as in kernel_avx2.cpp. Called only on a
 // CPU that has it (kernel_dispatch.cpp).
+#include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
 #include "sinc/kernel_weights.h"
 #include "sinc/sinc_kernel.h"

@@ -2,6 +2,7 @@
 #include "sinc/kernel_dispatch.h"
 
 #include "sinc/sinc_kernel.h"
+#include "sinc/sinc_process.h"
 #include "sinc/sinc_state.h"
 
 sinc_kernel_fn sinc_fast_kernel_portable(int channels);
@@ -44,13 +45,9 @@ bool cpu_has_avx512() {
 sinc_kernel_fn sinc_kernel_for(int path, int channels) {
     switch (path) {
     case SINC_KERNEL_PLAIN:
-        switch (channels) {
-        case 1: return plain_kernel<1>;
-        case 2: return plain_kernel<2>;
-        case 4: return plain_kernel<4>;
-        case 6: return plain_kernel<6>;
-        default: return plain_kernel<0>;
-        }
+        // The reference has the counts of the process routines.
+        return with_channel_count(SincRoutineChannelCounts{}, channels,
+                                  []<int N>() -> sinc_kernel_fn { return plain_kernel<N>; });
     case SINC_KERNEL_PORTABLE:
         return sinc_fast_kernel_portable(channels);
 #ifdef QUILVANE_HAVE_AVX2_KERNEL

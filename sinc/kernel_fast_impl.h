@@ -1394,17 +1394,11 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
     for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
 }
 
-// The batch routine for a channel count: a fixed-count one for 1, 2, 4, 6
-// and 8 channels, the general one for the rest.
+// The batch routine for a channel count: a fixed-count one for the counts
+// of UnrolledChannelCounts, the general one for the rest.
 inline sinc_kernel_fn fast_batch_for(int channels) {
-    switch (channels) {
-    case 1: return fast_batch<1>;
-    case 2: return fast_batch<2>;
-    case 4: return fast_batch<4>;
-    case 6: return fast_batch<6>;
-    case 8: return fast_batch<8>;
-    default: return fast_batch<0>;
-    }
+    return with_channel_count(UnrolledChannelCounts{}, channels,
+                              []<int N>() -> sinc_kernel_fn { return fast_batch<N>; });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The fast kernel built for the baseline instruction set of the target:
 // SSE2 on x86-64, VFP on 32-bit Arm. Every target has this path.
+#include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
 #include "sinc/kernel_weights.h"
 #include "sinc/sinc_kernel.h"

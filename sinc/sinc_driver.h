@@ -18,7 +18,7 @@
 #include "sinc/sinc_kernel.h"
 #include "sinc/sinc_state.h"
 
-// Differences of ratio up to this are no ramp at all.
+// Differences of ratio up to this are no ramp at all (ratio_ramps).
 inline constexpr double SINC_RAMP_THRESHOLD = 1e-10;
 
 // x % len for len > 0, without the division where 0 <= x < 2 len, which is
@@ -66,7 +66,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         // From the ratio at the start of the block; it does not follow the ramp.
         const double stop_margin = 1.0 / cur_ratio + 1e-20;
         const int reach_len = channels * (reach_frames + 1);
-        const bool ramps = std::fabs(cur_ratio - target) > SINC_RAMP_THRESHOLD;
+        const bool ramps = ratio_ramps(cur_ratio, target, SINC_RAMP_THRESHOLD);
         const int step = priv->step;
 
         SINC_FRAME frame{};

@@ -29,14 +29,27 @@ const char *const sinc_descriptions[] = {
     "Band limited sinc interpolation, fastest, 97dB SNR, 80% BW.",
 };
 
+// The operations table of each count of SincRoutineChannelCounts, and the
+// general one (0).
+template <int N>
+constexpr const SRC_OPS *kOpsOf = &sinc_ops_nch;
+template <>
+constexpr const SRC_OPS *kOpsOf<1> = &sinc_ops_1ch;
+template <>
+constexpr const SRC_OPS *kOpsOf<2> = &sinc_ops_2ch;
+template <>
+constexpr const SRC_OPS *kOpsOf<4> = &sinc_ops_4ch;
+template <>
+constexpr const SRC_OPS *kOpsOf<6> = &sinc_ops_6ch;
+
+template <int... Counts>
+constexpr bool each_has_its_table(ChannelCounts<Counts...>) {
+    return ((kOpsOf<Counts> != &sinc_ops_nch) && ...);
+}
+static_assert(each_has_its_table(SincRoutineChannelCounts{}), "a count with a routine of its own has its table");
+
 const SRC_OPS *ops_for(int channels) {
-    switch (channels) {
-    case 1: return &sinc_ops_1ch;
-    case 2: return &sinc_ops_2ch;
-    case 4: return &sinc_ops_4ch;
-    case 6: return &sinc_ops_6ch;
-    default: return &sinc_ops_nch;
-    }
+    return with_channel_count(SincRoutineChannelCounts{}, channels, []<int N>() { return kOpsOf<N>; });
 }
 
 // The table of each quality, with the coefficient count that the table
