@@ -116,13 +116,13 @@ inline __m128d fast_pairs(const float *a, const float *b) {
 // strides of fixed_step: entry k plus the fraction times the difference to
 // entry k + 1, the difference in single precision, the rest in double.
 inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int n, double *w) {
-    if ((fixed_step & 4095) == 0) {
+    if ((fixed_step & SINC_FIXED_FRACTION) == 0) {
         // The stride is a whole number of entries (always so at ratios of 1
         // or more): every tap has the same fraction, and the entries step by
         // a fixed count.
-        const double fraction = static_cast<double>(tap_index & 4095) * (1.0 / 4096.0);
-        const int stride = fixed_step >> 12;
-        const float *c = coeffs + (tap_index >> 12);
+        const double fraction = static_cast<double>(tap_index & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT;
+        const int stride = fixed_step >> SHIFT_BITS;
+        const float *c = coeffs + (tap_index >> SHIFT_BITS);
         int t = 0;
 #if defined(QUILVANE_FAST_AVX2)
         // Four taps per step: each tap's entry and the one above it come in
@@ -164,8 +164,8 @@ inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int
     }
     for (int t = 0; t < n; ++t) {
         const int p = tap_index - t * fixed_step;
-        const int k = p >> 12;
-        const double fraction = static_cast<double>(p & 4095) * (1.0 / 4096.0);
+        const int k = p >> SHIFT_BITS;
+        const double fraction = static_cast<double>(p & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT;
         const float below = coeffs[k];
         const float diff = coeffs[k + 1] - below;
         w[t] = static_cast<double>(below) + fraction * static_cast<double>(diff);

@@ -69,10 +69,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         const bool ramps = ratio_ramps(cur_ratio, target, SINC_RAMP_THRESHOLD);
         const int step = priv->step;
 
-        SINC_FRAME frame{};
-        frame.buffer = priv->buffer;
-        frame.coeffs = priv->coeffs;
-        frame.tap_limit = priv->half_len << SHIFT_BITS;
+        SINC_FRAME frame = sinc_frame_for(priv->buffer, priv->coeffs, priv->half_len);
 
         // The fixed-count routines sum in the call; the general one in the record.
         double left_local[N > 0 ? N : 1];
@@ -101,15 +98,13 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         double scaled_step = 0.0;
         double inc = 0.0;
         auto set_ratio = [&] {
-            scaled_step = live_ratio < 1.0 ? live_ratio * step : 1.0 * step;
-            frame.fixed_step = static_cast<int>(rint_to_long(scaled_step * 4096.0));
-            frame.out_scale = scaled_step / step;
+            scaled_step = sinc_scaled_step(live_ratio, step);
+            sinc_frame_set_ratio(frame, scaled_step, step);
             inc = 1.0 / live_ratio;
         };
         set_ratio();
         const ConstantStep constant(inc);
-        // Offsets of fractions in [0, 1] lie in [0, scaled_step x 4096].
-        const bool offsets_in_range = scaled_step * 4096.0 < 1073741824.0;
+        const bool offsets_in_range = sinc_tap_offsets_in_range(scaled_step);
         // At a constant ratio the frames differ only in position: the queue
         // holds the rest from here on, and the runs below write just that.
         for (SINC_FRAME &q : queue)
@@ -181,8 +176,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
                     int k = queued;
                     do {
                         queue[k].buf_pos = buf_pos;
-                        queue[k].tap_offset =
-                            static_cast<int>(rint_to_long_in_range((frac_pos * scaled_step) * 4096.0));
+                        queue[k].tap_offset = sinc_tap_offset_in_range(frac_pos, scaled_step);
                         ++k;
                         frac_pos = constant.next(frac_pos, whole);
                         const long next = buf_pos + C * whole;
@@ -207,7 +201,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
             }
 
             frame.buf_pos = buf_pos;
-            frame.tap_offset = static_cast<int>(rint_to_long((frac_pos * scaled_step) * 4096.0));
+            frame.tap_offset = sinc_tap_offset(frac_pos, scaled_step);
             if (queued == 0)
                 queued_at = out_done;
             queue[queued++] = frame;

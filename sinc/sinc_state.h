@@ -17,9 +17,6 @@ inline constexpr std::int32_t SINC_MARKER = 0x026A5050;
 // accumulator arrays of the general-count routine.
 inline constexpr int SINC_MAX_CHANNELS = 128;
 
-// Fraction bits of a fixed-point table position.
-inline constexpr int SHIFT_BITS = 12;
-
 struct SINC_STATE {
     std::int32_t marker;        // SINC_MARKER; written at creation, never tested
 

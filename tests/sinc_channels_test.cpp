@@ -27,7 +27,6 @@ using namespace sinc_test;
 TEST(SincStartCorrection, DroppedTapsAreRoundedUpToWholeFrames) {
     // Ratio 1, fraction 0 on the fastest table: 19 strides per half.
     const int strides = 19;
-    const int fixed_step = 128 << SHIFT_BITS;
     struct Case {
         int channels;
         int start;      // buf_pos - channels x strides
@@ -35,14 +34,11 @@ TEST(SincStartCorrection, DroppedTapsAreRoundedUpToWholeFrames) {
     } cases[] = {{2, -3, 1}, {6, -12, 0}, {3, -1, 2}, {1, -4, 0}};
     for (const Case &c : cases) {
         std::vector<float> buffer(1000, 0.0f);
-        SINC_FRAME f{};
-        f.buffer = buffer.data();
-        f.coeffs = fastest_table.coeffs;
+        SINC_FRAME f = sinc_frame_for(buffer.data(), fastest_table.coeffs, FASTEST_TABLE_LEN - 2);
+        const double scaled_step = sinc_scaled_step(1.0, fastest_table.step);
+        sinc_frame_set_ratio(f, scaled_step, fastest_table.step);
         f.buf_pos = c.start + c.channels * strides;
-        f.tap_offset = 0;
-        f.fixed_step = fixed_step;
-        f.tap_limit = 2462 << SHIFT_BITS;
-        f.out_scale = 1.0;
+        f.tap_offset = sinc_tap_offset(0.0, scaled_step);
         const int dropped = (c.first_read - c.start) / c.channels;
         const float expected = fastest_table.coeffs[128 * (strides - dropped)];
         std::vector<double> left(c.channels), right(c.channels);

@@ -78,15 +78,11 @@ std::vector<SINC_FRAME> driver_frames(const float *buffer, const Table &t, doubl
     std::vector<SINC_FRAME> v;
     for (int i = 0; i < count; ++i) {
         const double live = r0 + ((r1 - r0) * i) / count;
-        const double scaled = live < 1.0 ? live * t.step : 1.0 * t.step;
-        SINC_FRAME f{};
-        f.buffer = buffer;
-        f.coeffs = t.coeffs;
+        const double scaled = sinc_scaled_step(live, t.step);
+        SINC_FRAME f = sinc_frame_for(buffer, t.coeffs, t.half_len);
+        sinc_frame_set_ratio(f, scaled, t.step);
         f.buf_pos = frame_pos * C;
-        f.tap_offset = static_cast<int>(std::lrint((frac * scaled) * 4096.0));
-        f.fixed_step = static_cast<int>(std::lrint(scaled * 4096.0));
-        f.tap_limit = t.half_len << SHIFT_BITS;
-        f.out_scale = scaled / t.step;
+        f.tap_offset = sinc_tap_offset(frac, scaled);
         v.push_back(f);
         const double position = frac + 1.0 / live;
         double next = position - std::nearbyint(position);

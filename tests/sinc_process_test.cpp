@@ -49,13 +49,21 @@ TEST(SincOneFrame, TapsOfOneFrame) {
     EXPECT_EQ(s->cur_ratio, 2.0);
 }
 
+static_assert(SHIFT_BITS == 12 && SINC_FIXED_ONE == 4096 && SINC_FIXED_FRACTION == 4095 &&
+                  SINC_FIXED_SCALE == 4096.0 && SINC_FIXED_UNIT * 4096.0 == 1.0,
+              "table positions have 12 fraction bits");
+
+// The frame of the fastest table at ratio 1.5 and fraction 0.25, as the
+// driver makes it; below ratio 1 the stride and the gain shrink with it.
 TEST(SincOneFrame, FilterValuesOfTheFrame) {
-    SINC_FRAME f{};
-    const double scaled_step = 128.0;
-    f.tap_offset = static_cast<int>(std::lrint((0.25 * scaled_step) * 4096.0));
-    f.fixed_step = static_cast<int>(std::lrint(scaled_step * 4096.0));
-    f.tap_limit = 2462 << SHIFT_BITS;
+    SINC_FRAME f = sinc_frame_for(nullptr, fastest_table.coeffs, FASTEST_TABLE_LEN - 2);
+    const double scaled_step = sinc_scaled_step(1.5, fastest_table.step);
+    sinc_frame_set_ratio(f, scaled_step, fastest_table.step);
+    f.tap_offset = sinc_tap_offset(0.25, scaled_step);
+    EXPECT_EQ(scaled_step, 128.0);
+    EXPECT_EQ(f.out_scale, 1.0);
     EXPECT_EQ(f.tap_offset, 131072);
+    EXPECT_EQ(sinc_tap_offset_in_range(0.25, scaled_step), 131072);
     EXPECT_EQ(f.fixed_step, 524288);
     EXPECT_EQ(f.tap_limit, 10084352);
     const int left_count = (f.tap_limit - f.tap_offset) / f.fixed_step;
@@ -65,6 +73,15 @@ TEST(SincOneFrame, FilterValuesOfTheFrame) {
     EXPECT_EQ(first, 393216);
     EXPECT_EQ((f.tap_limit - first) / f.fixed_step, 18);
     EXPECT_EQ(first + 18 * f.fixed_step, 9830400);
+
+    const double half = sinc_scaled_step(0.5, fastest_table.step);
+    sinc_frame_set_ratio(f, half, fastest_table.step);
+    EXPECT_EQ(half, 64.0);
+    EXPECT_EQ(f.fixed_step, 262144);
+    EXPECT_EQ(f.out_scale, 0.5);
+    EXPECT_EQ(sinc_tap_offset(0.3, half), static_cast<int>(std::lrint((0.3 * 64.0) * 4096.0)));
+    EXPECT_TRUE(sinc_tap_offsets_in_range(half));
+    EXPECT_FALSE(sinc_tap_offsets_in_range(262144.0)) << "2^18 entries a frame: offsets up to 2^30";
 }
 
 // Interpolation between entries: k from the high bits, the fraction from
@@ -74,7 +91,8 @@ TEST(SincKernel, WeightInterpolatesBetweenNeighbours) {
     const int k = 777;
     for (int frac : {0, 1, 2048, 4095}) {
         const float diff = c[k + 1] - c[k];
-        const double expected = static_cast<double>(c[k]) + (frac / 4096.0) * static_cast<double>(diff);
+        const double expected =
+            static_cast<double>(c[k]) + (frac / static_cast<double>(SINC_FIXED_ONE)) * static_cast<double>(diff);
         EXPECT_EQ(sinc_weight(c, (k << SHIFT_BITS) + frac), expected) << frac;
     }
     // At the end of the half the fraction is 0 and the zero entry adds nothing.
