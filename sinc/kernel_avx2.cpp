@@ -4,7 +4,7 @@
 // compiled for it. Called only on a CPU that has AVX2 (kernel_dispatch.cpp).
 #include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
-#include "sinc/kernel_weights.h"
+#include "sinc/weight_cache.h"
 #include "sinc/sinc_kernel.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))

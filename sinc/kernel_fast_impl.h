@@ -6,7 +6,7 @@
 //
 // - a frame's weights depend only on its table offset and stride; at a
 //   constant ratio the offsets cycle through a small set, so the weights of
-//   a frame are kept as a row in the converter's cache (kernel_weights.h)
+//   a frame are kept as a row in the converter's cache (weight_cache.h)
 //   and reused by every later frame at the same offset;
 // - weights that must be computed are computed for a run of taps at once,
 //   in vectors, once per tap for every channel;
@@ -332,42 +332,18 @@ inline void fast_chunk(const double *wl, const float *sl, int nl, const double *
 // then the caller computes the weights as it goes.
 inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const FastWalk &l, const FastWalk &r,
                               int *slot) {
-    if (cache->fixed_step != f.fixed_step) {
-        // A new stride: lay the rows out for its length. Every row of the
-        // old layout is dropped by the new generation.
-        cache->fixed_step = f.fixed_step;
-        const int most = 2 * (f.tap_limit / f.fixed_step) + 3;  // both walks, a tap of slack each
-        cache->row_len = most;
-        const std::int64_t fit = cache->capacity / most;
-        cache->rows = static_cast<int>(fit < SINC_WEIGHT_ROWS ? fit : SINC_WEIGHT_ROWS);
-        cache->slot_scale =
-            (static_cast<std::uint64_t>(cache->rows) << 32) / (static_cast<std::uint64_t>(f.fixed_step) + 1);
-        const std::int64_t quads_fit = cache->quad_capacity / (4 * static_cast<std::int64_t>(most));
-        cache->quads = static_cast<int>(quads_fit < SINC_WEIGHT_QUADS ? quads_fit : SINC_WEIGHT_QUADS);
-        cache->quad_scale =
-            (static_cast<std::uint64_t>(cache->quads) << 32) / (static_cast<std::uint64_t>(f.fixed_step) + 1);
-        if (++cache->generation == 0) {
-            // After 2^32 layouts: forget every key before reusing numbers.
-            for (auto &k : cache->key) k.generation = 0;
-            for (auto &k : cache->quad_key) k.generation = 0;
-            cache->generation = 1;
-        }
-    }
-    if (cache->rows < 1)
+    sinc_weights_use_stride(cache, f.fixed_step, f.tap_limit);
+    if (!sinc_weights_has_rows(cache))
         return nullptr;
     const int left_all = l.taps + l.dropped;
-    if (left_all + r.taps > cache->row_len)
+    if (!sinc_weights_taps_fit(cache, 0, left_all + r.taps))
         return nullptr;
-    // Offsets of the frames at a constant ratio are spread evenly over
-    // [0, fixed_step]; mapped proportionally, each gets its own row.
-    *slot = static_cast<int>((static_cast<std::uint64_t>(f.tap_offset) * cache->slot_scale) >> 32);
-    double *row = cache->rows_data + static_cast<std::int64_t>(*slot) * cache->row_len;
-    auto &key = cache->key[*slot];
-    if (key.generation != cache->generation || key.tap_offset != f.tap_offset) {
+    *slot = sinc_weights_row_slot(cache, f.tap_offset);
+    double *row = sinc_weights_row(cache, *slot);
+    if (!sinc_weights_row_holds(cache, *slot, f.tap_offset)) {
         fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
         fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
-        key.generation = cache->generation;
-        key.tap_offset = f.tap_offset;
+        sinc_weights_row_filled(cache, *slot, f.tap_offset);
     }
     return row;
 }
@@ -419,15 +395,13 @@ void fast_kernel(const SINC_FRAME &f, int channels, double *left_acc, double *ri
 // filled is returned.
 inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                                    const double *const *row, int m) {
-    if (cache->quads <= 0 || 2 * m > cache->row_len ||
+    if (!sinc_weights_has_quads(cache) || !sinc_weights_taps_fit(cache, m, m) ||
         (l[0].dropped | l[1].dropped | l[2].dropped | l[3].dropped) != 0)
         return nullptr;
-    const int qslot = static_cast<int>((static_cast<std::uint64_t>(f[0].tap_offset) * cache->quad_scale) >> 32);
-    double *q = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
-    auto &key = cache->quad_key[qslot];
-    if (key.generation != cache->generation || key.tap_offset[0] != f[0].tap_offset ||
-        key.tap_offset[1] != f[1].tap_offset || key.tap_offset[2] != f[2].tap_offset ||
-        key.tap_offset[3] != f[3].tap_offset) {
+    const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
+    double *q = sinc_weights_quad(cache, qslot);
+    if (!sinc_weights_quad_holds(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
+                                 f[3].tap_offset)) {
         if (row == nullptr)
             return nullptr;
         for (int i = 0; i < 4; ++i)
@@ -435,8 +409,8 @@ inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
                 q[4 * u + i] = u < l[i].taps ? row[i][u] : 0.0;
                 q[4 * (m + u) + i] = u < r[i].taps ? row[i][l[i].taps + u] : 0.0;
             }
-        key.generation = cache->generation;
-        for (int i = 0; i < 4; ++i) key.tap_offset[i] = f[i].tap_offset;
+        sinc_weights_quad_filled(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
+                                 f[3].tap_offset);
     }
     return q;
 }
@@ -676,7 +650,7 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
     // walk's end into what follows it in the cache.
     FastStereoRowWeights w;
     for (int i = 0; i < 4; ++i) {
-        if (l[i].dropped + l[i].taps + m > cache->row_len)
+        if (!sinc_weights_taps_fit(cache, l[i].dropped + l[i].taps, m))
             return false;
         w.left[i] = row[i] + l[i].dropped;
         w.right[i] = w.left[i] + l[i].taps;
@@ -722,7 +696,7 @@ inline bool fast_quad_mono_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
         if (lo[i] > 7 || ro[i] > 7)
             return false;
         // The lanes read up to m weights of each walk from the row.
-        if (l[i].dropped + l[i].taps + m > cache->row_len)
+        if (!sinc_weights_taps_fit(cache, l[i].dropped + l[i].taps, m))
             return false;
     }
     // Every window lies within [low, high]: what the walks read together.
@@ -880,9 +854,10 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     const int rmin = _mm_cvtsi128_si32(fast_all_min(right_start));
     // As in fast_quad_stereo: the four frames share a sample, and every
     // lane's reads lie within [low, high + 1].
-    if (2 * m > cache->row_len || lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low)
+    if (!sinc_weights_taps_fit(cache, m, m) || lmax > rmin + 1 || lmax + 2 * (m - 1) > high ||
+        rmin - 2 * (m - 1) < low)
         return false;
-    const double *const quad = cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
+    const double *const quad = sinc_weights_quad(cache, qslot);
 #if defined(QUILVANE_FAST_AVX512)
     // Frames within 7 input frames of each other (15 when Wide) in each
     // walk: from windows, when they lie within what the walks read,
@@ -1049,16 +1024,15 @@ struct FastQuadWalks {
 template <int N>
 inline bool fast_quad_walks(const SINC_FRAME *f, const SINC_WEIGHTS *cache, FastStride &st, FastQuadWalks &w) {
     static_assert(N == 1 || N == 2, "one or two channels");
-    const int fs = cache->fixed_step;
-    if (cache->quads <= 0 ||
+    const int fs = sinc_weights_stride(cache);
+    if (!sinc_weights_has_quads(cache) ||
         ((f[0].fixed_step ^ fs) | (f[1].fixed_step ^ fs) | (f[2].fixed_step ^ fs) | (f[3].fixed_step ^ fs)) != 0)
         return false;
     // The key first: a miss needs nothing else.
     const __m128i offset = _mm_setr_epi32(f[0].tap_offset, f[1].tap_offset, f[2].tap_offset, f[3].tap_offset);
-    const int qslot = static_cast<int>((static_cast<std::uint64_t>(f[0].tap_offset) * cache->quad_scale) >> 32);
-    const auto &key = cache->quad_key[qslot];
-    const __m128i keyed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(key.tap_offset));
-    if (key.generation != cache->generation || _mm_movemask_epi8(_mm_cmpeq_epi32(keyed, offset)) != 0xFFFF)
+    const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
+    const __m128i keyed = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sinc_weights_quad_offsets(cache, qslot)));
+    if (!sinc_weights_quad_current(cache, qslot) || _mm_movemask_epi8(_mm_cmpeq_epi32(keyed, offset)) != 0xFFFF)
         return false;
     st.set(f[0]);
     const __m128i pos = _mm_setr_epi32(f[0].buf_pos, f[1].buf_pos, f[2].buf_pos, f[3].buf_pos);
@@ -1114,11 +1088,11 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(w.left_taps, w.right_taps)));
     const int span = _mm_cvtsi128_si32(high) - _mm_cvtsi128_si32(low);
     // Every window within what the walks read (see the window routines).
-    if (2 * m > cache->row_len || span < m + 6)
+    if (!sinc_weights_taps_fit(cache, m, m) || span < m + 6)
         return false;
     const float *const lw0 = f[0].buffer + _mm_cvtsi128_si32(low);
     const float *const hw0 = f[0].buffer + _mm_cvtsi128_si32(high);
-    const double *const quad = cache->quads_data + static_cast<std::int64_t>(w.qslot) * 4 * cache->row_len;
+    const double *const quad = sinc_weights_quad(cache, w.qslot);
     const double *const qr = quad + 4 * m;
     const __m256i lt = _mm256_cvtepi32_epi64(w.left_taps);
     const __m256i rt = _mm256_cvtepi32_epi64(w.right_taps);
@@ -1231,11 +1205,11 @@ inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out,
     // right; the lanes read m taps of both, the reads past a walk's end
     // within the quad's slot. The windows lie within what the walks read,
     // [low, high].
-    const int row_len = cache->row_len;
-    if (2 * m > row_len || ma + m > row_len || mb + m > row_len || high - low < m + window - 2)
+    if (!sinc_weights_taps_fit(cache, m, m) || !sinc_weights_taps_fit(cache, ma, m) ||
+        !sinc_weights_taps_fit(cache, mb, m) || high - low < m + window - 2)
         return false;
-    const double *const qa = cache->quads_data + static_cast<std::int64_t>(a.qslot) * 4 * row_len;
-    const double *const qb = cache->quads_data + static_cast<std::int64_t>(b.qslot) * 4 * row_len;
+    const double *const qa = sinc_weights_quad(cache, a.qslot);
+    const double *const qb = sinc_weights_quad(cache, b.qslot);
     const __m512i lt = _mm512_cvtepi32_epi64(fast_join(a.left_taps, b.left_taps));
     const __m512i rt = _mm512_cvtepi32_epi64(fast_join(a.right_taps, b.right_taps));
     const float *const left = f[0].buffer + low;
@@ -1277,9 +1251,9 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
     // Mono frames further apart than 8 samples cannot share windows (a
     // cheap test first; the windows check it exactly); stereo frames need
     // none.
-    if (cache->quads > 0 && (N == 2 || f[3].buf_pos - f[0].buf_pos <= 8) &&
-        f[0].fixed_step == cache->fixed_step && f[1].fixed_step == cache->fixed_step &&
-        f[2].fixed_step == cache->fixed_step && f[3].fixed_step == cache->fixed_step) {
+    if (sinc_weights_has_quads(cache) && (N == 2 || f[3].buf_pos - f[0].buf_pos <= 8) &&
+        f[0].fixed_step == sinc_weights_stride(cache) && f[1].fixed_step == sinc_weights_stride(cache) &&
+        f[2].fixed_step == sinc_weights_stride(cache) && f[3].fixed_step == sinc_weights_stride(cache)) {
         st.set(f[0]);
         for (int i = 0; i < 4; ++i) {
             l[i] = fast_left_walk(f[i], N, st);
@@ -1306,11 +1280,9 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
     }
     // A later frame may have taken an earlier one's row, or laid the cache
     // out anew for another stride.
-    for (int i = 0; i < 4; ++i) {
-        const auto &key = cache->key[slot[i]];
-        if (key.generation != cache->generation || key.tap_offset != f[i].tap_offset)
+    for (int i = 0; i < 4; ++i)
+        if (!sinc_weights_row_holds(cache, slot[i], f[i].tap_offset))
             return false;
-    }
     const double *wl0 = row[0] + l[0].dropped, *wl1 = row[1] + l[1].dropped;
     const double *wl2 = row[2] + l[2].dropped, *wl3 = row[3] + l[3].dropped;
     const double *wr0 = wl0 + l[0].taps, *wr1 = wl1 + l[1].taps, *wr2 = wl2 + l[2].taps, *wr3 = wl3 + l[3].taps;

@@ -2,7 +2,7 @@
 // SSE2 on x86-64, VFP on 32-bit Arm. Every target has this path.
 #include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
-#include "sinc/kernel_weights.h"
+#include "sinc/weight_cache.h"
 #include "sinc/sinc_kernel.h"
 #include "sinc/kernel_fast_impl.h"
 

@@ -9,7 +9,7 @@
 
 #include "frame/internal.h"
 #include "sinc/kernel_dispatch.h"
-#include "sinc/kernel_weights.h"
+#include "sinc/weight_cache.h"
 
 inline constexpr std::int32_t SINC_MARKER = 0x026A5050;
 

@@ -14,7 +14,7 @@
 
 #include "quilvane.h"
 #include "sinc/kernel_dispatch.h"
-#include "sinc/kernel_weights.h"
+#include "sinc/weight_cache.h"
 #include "sinc/sinc_kernel.h"
 #include "sinc/tables/coeff_table.h"
 #include "valid_ratio.h"
@@ -198,12 +198,8 @@ void check_constant_ratio(int path, const Table &tab, double ratio, int C, int c
         EXPECT_EQ(0, std::memcmp(wl.data(), gl.data(), sizeof(double) * C)) << where << " pass " << pass;
         EXPECT_EQ(0, std::memcmp(wr.data(), gr.data(), sizeof(double) * C)) << where << " pass " << pass;
     }
-    if (quads && cache->quad_capacity > 0) {
-        int keyed = 0;
-        for (int q = 0; q < cache->quads; ++q)
-            keyed += cache->quad_key[q].generation == cache->generation;
-        EXPECT_GT(keyed, 0) << where;
-    }
+    if (quads && cache->quad_capacity > 0)
+        EXPECT_GT(sinc_weights_quads_in_use(cache), 0) << where;
     sinc_weights_free(cache);
 }
 
