@@ -4,6 +4,7 @@
 // compiled for it. Called only on a CPU that has AVX2 (kernel_dispatch.cpp).
 #include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
+#include "sinc/kernel_routes.h"
 #include "sinc/sinc_frame.h"
 #include "sinc/weight_cache.h"
 

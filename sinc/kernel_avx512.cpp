@@ -7,6 +7,7 @@
 // CPU that has it (kernel_dispatch.cpp).
 #include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
+#include "sinc/kernel_routes.h"
 #include "sinc/sinc_frame.h"
 #include "sinc/weight_cache.h"
 

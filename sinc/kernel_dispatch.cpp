@@ -1,6 +1,7 @@
 // Run-time choice among the sinc kernels.
 #include "sinc/kernel_dispatch.h"
 
+#include "sinc/kernel_routes.h"
 #include "sinc/sinc_kernel.h"
 #include "sinc/sinc_process.h"
 #include "sinc/sinc_state.h"
@@ -19,6 +20,7 @@ void plain_kernel(const SINC_FRAME *frames, int count, int channels, double *lef
                   float *out, SINC_WEIGHTS *) {
     for (int i = 0; i < count; ++i)
         sinc_kernel<N>(frames[i], channels, left_acc, right_acc, out + i * channels);
+    SINC_COUNT_ROUTE(SINC_ROUTE_PLAIN, count);
 }
 
 bool cpu_has_avx2() {
@@ -91,4 +93,12 @@ bool sinc_select_kernel(SRC_STATE *state, int path) {
         return false;
     static_cast<SINC_STATE *>(state->priv)->kernel = kernel;
     return true;
+}
+
+bool sinc_routes_counted() {
+#if defined(QUILVANE_ROUTE_COUNTERS)
+    return true;
+#else
+    return false;
+#endif
 }

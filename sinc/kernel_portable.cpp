@@ -3,6 +3,7 @@
 // for a CPU with AVX2 (-march=native, say) has the AVX2 routes here too.
 #include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
+#include "sinc/kernel_routes.h"
 #include "sinc/sinc_frame.h"
 #include "sinc/weight_cache.h"
 

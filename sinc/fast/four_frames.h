@@ -86,6 +86,7 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
             right_acc[c] = sums[i][1][c];
         }
     }
+    SINC_COUNT_ROUTE(SINC_ROUTE_FOUR_CHAINS, 4);
     return true;
 }
 

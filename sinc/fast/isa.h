@@ -29,8 +29,9 @@
 #error "sinc/fast/ is included by the kernel_*.cpp units only, after every other header"
 #endif
 #if !defined(QUILVANE_SINC_SINC_FRAME_H) || !defined(QUILVANE_SINC_WEIGHT_CACHE_H) || \
-    !defined(QUILVANE_SINC_KERNEL_DISPATCH_H) || !defined(QUILVANE_FRAME_CHANNEL_COUNTS_H)
-#error "include sinc/sinc_frame.h, sinc/weight_cache.h, sinc/kernel_dispatch.h and frame/channel_counts.h before the unit enables its instruction set"
+    !defined(QUILVANE_SINC_KERNEL_DISPATCH_H) || !defined(QUILVANE_SINC_KERNEL_ROUTES_H) || \
+    !defined(QUILVANE_FRAME_CHANNEL_COUNTS_H)
+#error "include sinc/sinc_frame.h, sinc/weight_cache.h, sinc/kernel_dispatch.h, sinc/kernel_routes.h and frame/channel_counts.h before the unit enables its instruction set"
 #endif
 #if defined(QUILVANE_FAST_AVX512) && !defined(QUILVANE_FAST_AVX2)
 #error "the AVX-512 unit is the AVX2 one with more: it defines QUILVANE_FAST_AVX2 too"

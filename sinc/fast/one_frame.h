@@ -30,9 +30,11 @@ void fast_kernel(const SINC_FRAME &f, int channels, double *left_acc, double *ri
     int slot = 0;
     const double *row = cache ? fast_row(cache, f, l, r, &slot) : nullptr;
     if (row) {
+        SINC_COUNT_ROUTE(SINC_ROUTE_ONE_FRAME_ROW, 1);
         fast_chunk<N>(row + l.dropped, l.sample, l.taps, row + l.dropped + l.taps, r.sample, r.taps, C, left_acc,
                       right_acc);
     } else {
+        SINC_COUNT_ROUTE(SINC_ROUTE_ONE_FRAME_COMPUTED, 1);
         double wl[FAST_CHUNK], wr[FAST_CHUNK];
         while (l.taps > 0 || r.taps > 0) {
             const int nl = fast_min(FAST_CHUNK, l.taps);

@@ -41,14 +41,13 @@ inline bool fast_quad_mono_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
     for (int i = 0; i < 4; ++i) {
         lo[i] = l[i].sample - low;
         ro[i] = high - r[i].sample;
-        if (lo[i] > 7 || ro[i] > 7)
+        if (!fast_mono_lane_in_window(lo[i], ro[i]))
             return false;
         // The lanes read up to m weights of each walk from the row.
         if (!sinc_weights_taps_fit(cache, l[i].dropped + l[i].taps, m))
             return false;
     }
-    // Every window lies within [low, high]: what the walks read together.
-    if (low + (m - 1) + 7 > high || high - 7 - (m - 1) < low)
+    if (!fast_mono_windows_within(high - low, m))
         return false;
     const __m256i left_lanes = _mm256_setr_epi32(static_cast<int>(lo[0]), static_cast<int>(lo[1]),
                                                  static_cast<int>(lo[2]), static_cast<int>(lo[3]), 0, 0, 0, 0);
@@ -114,6 +113,7 @@ inline bool fast_quad_mono_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
     _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(left, right))));
     _mm_store_sd(left_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(left, 0xFF), 0));
     _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
+    SINC_COUNT_ROUTE(quad ? SINC_ROUTE_FOUR_MONO_QUAD_ROW : SINC_ROUTE_FOUR_MONO_ROWS, 4);
     return true;
 }
 

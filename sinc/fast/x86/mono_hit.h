@@ -50,6 +50,10 @@ struct FastMonoStepped {
 // per batch. The buffer does not change during a call.
 struct FastMonoWindow {
     static constexpr int kSize = 2048;
+
+    // Whether the window can hold span + 1 samples for every batch of a
+    // call: a batch extends it by the few samples it reaches beyond the last.
+    static bool holds(int span) { return span < kSize / 2; }
     const float *buffer = nullptr;
     int first = 0, end = 0;  // d[k] holds buffer[first + k] for first + k < end
     alignas(32) double d[kSize];

@@ -83,13 +83,12 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const __m128i high = fast_all_max(w.right_start);
     const __m128i lo = _mm_sub_epi32(w.left_start, low);
     const __m128i ro = _mm_sub_epi32(high, w.right_start);
-    if (_mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(7))) != 0)
+    if (!fast_lanes_within(lo, ro, kFastFloatWindowReach))
         return false;
     const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(w.left_taps, w.right_taps)));
     const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(w.left_taps, w.right_taps)));
     const int span = _mm_cvtsi128_si32(high) - _mm_cvtsi128_si32(low);
-    // Every window within what the walks read (see the window routines).
-    if (!sinc_weights_taps_fit(cache, m, m) || span < m + 6)
+    if (!sinc_weights_taps_fit(cache, m, m) || !fast_mono_windows_within(span, m))
         return false;
     const float *const lw0 = f[0].buffer + _mm_cvtsi128_si32(low);
     const float *const hw0 = f[0].buffer + _mm_cvtsi128_si32(high);
@@ -106,16 +105,17 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     // samples of each other. The products and sums are the same.
     const __m128i iota = _mm_setr_epi32(0, 1, 2, 3);
     const bool stepped = fast_all_equal(_mm_sub_epi32(lo, iota)) && fast_all_equal(_mm_add_epi32(ro, iota));
-    if ((stepped || _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(3))) == 0) &&
-        span < FastMonoWindow::kSize / 2) {
+    if ((stepped || fast_lanes_within(lo, ro, kFastDoubleWindowReach)) && FastMonoWindow::holds(span)) {
         const double *const d = window->cover(f[0].buffer, _mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high));
         if (stepped) {
             const FastMonoStepped fetch{d + _mm_cvtsi128_si32(lo), d + span - _mm_cvtsi128_si32(ro)};
             fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+            SINC_COUNT_ROUTE(SINC_ROUTE_MONO_HIT_STEPPED, 4);
         } else {
             const FastMonoDoubles fetch{d, d + span - 3, fast_double_lanes(lo),
                                         fast_double_lanes(_mm_sub_epi32(_mm_set1_epi32(3), ro))};
             fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+            SINC_COUNT_ROUTE(SINC_ROUTE_MONO_HIT_DOUBLES, 4);
         }
         return true;
     }
@@ -124,6 +124,7 @@ inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     const FastMonoFloats fetch{lw0, hw0 - 7, _mm256_castsi128_si256(lo),
                                _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro))};
     fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+    SINC_COUNT_ROUTE(SINC_ROUTE_MONO_HIT_FLOATS, 4);
     return true;
 }
 

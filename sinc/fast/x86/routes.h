@@ -72,14 +72,14 @@ inline bool fast_route_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, cons
 }
 
 // The four frames' quad row, when it is filled already, is all they need:
-// one look-up instead of four rows'. Mono frames further apart than 8
-// samples cannot share windows (a cheap test first; the windows check it
-// exactly); stereo frames need none. Where the test passes, the walks are
-// set up here for fast_quad (walked).
+// one look-up instead of four rows'. Mono frames far apart cannot share
+// windows (a cheap test first; the windows check it exactly); stereo frames
+// need none. Where the test passes, the walks are set up here for fast_quad
+// (walked).
 template <int N>
 inline bool fast_route_quad_row_first(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l,
                                       FastWalk *r, bool &walked, float *out, double *left_acc, double *right_acc) {
-    if (sinc_weights_has_quads(cache) && (N == 2 || f[3].buf_pos - f[0].buf_pos <= 8) &&
+    if (sinc_weights_has_quads(cache) && (N == 2 || fast_mono_frames_close(f)) &&
         f[0].fixed_step == sinc_weights_stride(cache) && f[1].fixed_step == sinc_weights_stride(cache) &&
         f[2].fixed_step == sinc_weights_stride(cache) && f[3].fixed_step == sinc_weights_stride(cache)) {
         st.set(f[0]);

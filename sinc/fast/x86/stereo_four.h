@@ -196,6 +196,16 @@ inline void fast_stereo_quad_sums(const SINC_FRAME *f, const float *const *a, co
     _mm_storeu_pd(right_acc, _mm_unpackhi_pd(_mm256_castpd256_pd128(r23), r3));
 }
 
+// Whether the reads of four stereo frames stay within what their walks read:
+// a frame reads [left start, right start + 1] whole; when the four share a
+// sample (lmax <= rmin + 1) together they read [low, high + 1] whole, and a
+// lane reading on past its walk's end, up to m taps, must stay within that.
+// low, lmax: the lowest and highest left starts; rmin, high: the right ones.
+template <class P>
+inline bool fast_stereo_reads_within(P low, P lmax, P rmin, P high, int m) {
+    return !(lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low);
+}
+
 // Both walks of four stereo frames to the end, with their weights from the
 // quad row, else from the rows (row null: only from a quad row filled
 // already). False (nothing written) when there are neither or a read would
@@ -213,10 +223,7 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
         m = l[i].taps > m ? l[i].taps : m;
         m = r[i].taps > m ? r[i].taps : m;
     }
-    // A frame reads [l.sample, r.sample + 1] whole; when the four share a
-    // sample, together they read [low, high + 1] whole, and the reads of a
-    // lane past its walk's end must lie within it.
-    if (lmax > rmin + 1 || lmax + 2 * (m - 1) > high || rmin - 2 * (m - 1) < low)
+    if (!fast_stereo_reads_within(low, lmax, rmin, high, m))
         return false;
     const float *const a[4] = {l[0].sample, l[1].sample, l[2].sample, l[3].sample};
     const float *const b[4] = {r[0].sample, r[1].sample, r[2].sample, r[3].sample};
@@ -224,6 +231,7 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
     const __m128i right_taps = _mm_setr_epi32(r[0].taps, r[1].taps, r[2].taps, r[3].taps);
     if (const double *quad = fast_quad_row(f, cache, l, r, row, m)) {
         fast_stereo_quad_sums(f, a, b, left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
+        SINC_COUNT_ROUTE(SINC_ROUTE_FOUR_STEREO_QUAD_ROW, 4);
         return true;
     }
     if (row == nullptr)
@@ -238,6 +246,7 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
         w.right[i] = w.left[i] + l[i].taps;
     }
     fast_stereo_sums(f, a, b, left_taps, right_taps, n, m, w, out, left_acc, right_acc);
+    SINC_COUNT_ROUTE(SINC_ROUTE_FOUR_STEREO_ROWS, 4);
     return true;
 }
 

@@ -23,10 +23,7 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     const int lmax = _mm_cvtsi128_si32(fast_all_max(left_start));
     const int high = _mm_cvtsi128_si32(fast_all_max(right_start));
     const int rmin = _mm_cvtsi128_si32(fast_all_min(right_start));
-    // As in fast_quad_stereo: the four frames share a sample, and every
-    // lane's reads lie within [low, high + 1].
-    if (!sinc_weights_taps_fit(cache, m, m) || lmax > rmin + 1 || lmax + 2 * (m - 1) > high ||
-        rmin - 2 * (m - 1) < low)
+    if (!sinc_weights_taps_fit(cache, m, m) || !fast_stereo_reads_within(low, lmax, rmin, high, m))
         return false;
     const double *const quad = sinc_weights_quad(cache, qslot);
 #if defined(QUILVANE_FAST_AVX512)
@@ -36,11 +33,10 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     {
         const __m128i lo = _mm_sub_epi32(left_start, _mm_set1_epi32(low));
         const __m128i ro = _mm_sub_epi32(_mm_set1_epi32(high), right_start);
-        const __m128i apart = _mm_max_epi32(lo, ro);
-        const bool narrow = _mm_movemask_epi8(_mm_cmpgt_epi32(apart, _mm_set1_epi32(14))) == 0;
-        const bool near = _mm_movemask_epi8(_mm_cmpgt_epi32(apart, _mm_set1_epi32(30))) == 0;
+        const bool narrow = fast_lanes_within(lo, ro, kFastStereoNarrowReach);
+        const bool near = fast_lanes_within(lo, ro, kFastStereoWideReach);
         const int window = narrow ? 16 : 32;
-        if (near && high - low >= 2 * m + window - 4) {
+        if (near && fast_stereo_windows_within(high - low, m, window)) {
             // Lane 2i + c: frame i's channel c, at offset lo_i + c in the
             // left window; at window - 2 - ro_i + c in the right one.
             const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
@@ -58,6 +54,7 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
             else
                 fast_stereo_window_sums<true>(f, left, right, li, ri, left_taps, right_taps, n, m, quad,
                                               quad + 4 * m, out, left_acc, right_acc);
+            SINC_COUNT_ROUTE(SINC_ROUTE_STEREO_HIT_WINDOWS, 4);
             return true;
         }
     }
@@ -69,6 +66,7 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     const float *const a[4] = {buffer + ls[0], buffer + ls[1], buffer + ls[2], buffer + ls[3]};
     const float *const b[4] = {buffer + rs[0], buffer + rs[1], buffer + rs[2], buffer + rs[3]};
     fast_stereo_quad_sums(f, a, b, left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
+    SINC_COUNT_ROUTE(SINC_ROUTE_STEREO_HIT_PAIRS, 4);
     return true;
 }
 

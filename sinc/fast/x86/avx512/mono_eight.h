@@ -54,6 +54,17 @@ inline void fast_octo_sums(const F &fetch, const double *qa, const double *qb, c
     _mm_storeh_pd(right_acc, _mm512_extractf64x2_pd(r, 3));
 }
 
+// The furthest a lane of eight mono frames lies from its window's end:
+// windows of 16 floats and of 32.
+constexpr int kFastOctoNarrowReach = 15;
+constexpr int kFastOctoWideReach = 31;
+
+// Whether windows of `window` floats for m taps, the left ones rising from
+// the lowest left start and the right ones falling to the highest right
+// start, stay within what the eight walks read together: span samples from
+// the one to the other.
+inline bool fast_octo_windows_within(int span, int m, int window) { return span >= m + window - 2; }
+
 // Eight mono frames whose two quad rows are filled (fast_quad_walks), one
 // frame per lane of a 512-bit vector: lanes 0 to 3 the first four, 4 to 7
 // the others, each lane's sums its frame's, in its order (a lane past its
@@ -75,17 +86,15 @@ inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out,
     const int high = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.right_start, b.right_start)));
     const __m256i lo = _mm256_sub_epi32(fast_join(a.left_start, b.left_start), _mm256_set1_epi32(low));
     const __m256i ro = _mm256_sub_epi32(_mm256_set1_epi32(high), fast_join(a.right_start, b.right_start));
-    const __m256i apart = _mm256_max_epi32(lo, ro);
-    if (_mm256_movemask_epi8(_mm256_cmpgt_epi32(apart, _mm256_set1_epi32(31))) != 0)
+    if (!fast_lanes_within(lo, ro, kFastOctoWideReach))
         return false;
-    const bool wide = _mm256_movemask_epi8(_mm256_cmpgt_epi32(apart, _mm256_set1_epi32(15))) != 0;
+    const bool wide = !fast_lanes_within(lo, ro, kFastOctoNarrowReach);
     const int window = wide ? 32 : 16;
     // Each quad row holds its own m taps of the left walks, then of the
     // right; the lanes read m taps of both, the reads past a walk's end
-    // within the quad's slot. The windows lie within what the walks read,
-    // [low, high].
+    // within the quad's slot.
     if (!sinc_weights_taps_fit(cache, m, m) || !sinc_weights_taps_fit(cache, ma, m) ||
-        !sinc_weights_taps_fit(cache, mb, m) || high - low < m + window - 2)
+        !sinc_weights_taps_fit(cache, mb, m) || !fast_octo_windows_within(high - low, m, window))
         return false;
     const double *const qa = sinc_weights_quad(cache, a.qslot);
     const double *const qb = sinc_weights_quad(cache, b.qslot);
@@ -101,6 +110,7 @@ inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out,
     else
         fast_octo_sums(FastOctoSamples<false>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt,
                        rt, f, out, left_acc, right_acc);
+    SINC_COUNT_ROUTE(wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW, 8);
     return true;
 }
 

@@ -10,6 +10,17 @@
 
 namespace {
 
+// The furthest a stereo lane lies from its window's end (lane 2i + c at
+// offset lo_i + c): windows of 16 floats and of 32.
+constexpr int kFastStereoNarrowReach = 14;
+constexpr int kFastStereoWideReach = 30;
+
+// Whether windows of `window` floats for m taps of two channels, the left
+// ones rising from the lowest left start and the right ones falling to the
+// highest right start, stay within what the four walks read together:
+// span floats from the one to the other.
+inline bool fast_stereo_windows_within(int span, int m, int window) { return span >= 2 * m + window - 4; }
+
 // Four stereo frames, a lane per frame and channel in one 512-bit vector
 // per walk (frame 0's two channels first), from windows of the buffer: a
 // walk's eight samples of a tap lie within 16 floats (32 when Wide), which
