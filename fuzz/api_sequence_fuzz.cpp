@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fuzz_common.h"
-#include "sinc/kernel_dispatch.h"
+#include "sinc/sinc_state.h"
 
 namespace {
 

@@ -1,10 +1,12 @@
 // Run-time choice among the sinc kernels.
 #include "sinc/kernel_dispatch.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "sinc/kernel_routes.h"
 #include "sinc/sinc_kernel.h"
 #include "sinc/sinc_process.h"
-#include "sinc/sinc_state.h"
 
 sinc_kernel_fn sinc_fast_kernel_portable(int channels);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -81,18 +83,22 @@ const char *sinc_kernel_path_name(int path) {
     }
 }
 
-bool sinc_select_kernel(SRC_STATE *state, int path) {
-    if (state == nullptr || state->priv == nullptr)
-        return false;
-    const SRC_OPS *ops = state->ops;
-    if (ops != &sinc_ops_1ch && ops != &sinc_ops_2ch && ops != &sinc_ops_4ch && ops != &sinc_ops_6ch &&
-        ops != &sinc_ops_nch)
-        return false;
-    const sinc_kernel_fn kernel = sinc_kernel_for(path, state->channels);
-    if (kernel == nullptr)
-        return false;
-    static_cast<SINC_STATE *>(state->priv)->kernel = kernel;
-    return true;
+int sinc_kernel_path_named(const char *name) {
+    if (name == nullptr)
+        return -1;
+    if (std::strcmp(name, "portable") == 0)
+        return SINC_KERNEL_PORTABLE;
+    for (int path = 0; path < SINC_KERNEL_PATHS; ++path)
+        if (std::strcmp(name, sinc_kernel_path_name(path)) == 0)
+            return path;
+    return -1;
+}
+
+int sinc_kernel_chosen_path() {
+    const int named = sinc_kernel_path_named(std::getenv("QUILVANE_KERNEL"));
+    if (named >= 0 && sinc_kernel_for(named, 1) != nullptr)
+        return named;
+    return sinc_kernel_default_path();
 }
 
 bool sinc_routes_counted() {

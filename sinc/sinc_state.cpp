@@ -52,6 +52,13 @@ const SRC_OPS *ops_for(int channels) {
     return with_channel_count(SincRoutineChannelCounts{}, channels, []<int N>() { return kOpsOf<N>; });
 }
 
+// Whether an object is a sinc converter: only those have these tables.
+bool is_sinc(const SRC_STATE *state) {
+    const SRC_OPS *ops = state->ops;
+    return ops == &sinc_ops_1ch || ops == &sinc_ops_2ch || ops == &sinc_ops_4ch || ops == &sinc_ops_6ch ||
+           ops == &sinc_ops_nch;
+}
+
 // The table of each quality, with the coefficient count that the table
 // itself does not store.
 struct TABLE_CHOICE {
@@ -124,7 +131,8 @@ SRC_STATE *sinc_new(int converter_type, int channels, int *error) {
         *error = SRC_E_NOMEM;
         return nullptr;
     }
-    priv->kernel = sinc_kernel_for(sinc_kernel_default_path(), channels);
+    priv->kernel_path = sinc_kernel_chosen_path();
+    priv->kernel = sinc_kernel_for(priv->kernel_path, channels);
     state->priv = priv;
     sinc_clear(state);
     *error = SRC_E_OK;
@@ -188,6 +196,24 @@ void sinc_release(SRC_STATE *state) {
         mem_free(priv);
     }
     mem_free(state);
+}
+
+bool sinc_select_kernel(SRC_STATE *state, int path) {
+    if (state == nullptr || state->priv == nullptr || !is_sinc(state))
+        return false;
+    const sinc_kernel_fn kernel = sinc_kernel_for(path, state->channels);
+    if (kernel == nullptr)
+        return false;
+    auto *priv = static_cast<SINC_STATE *>(state->priv);
+    priv->kernel = kernel;
+    priv->kernel_path = path;
+    return true;
+}
+
+int sinc_kernel_path_of(const SRC_STATE *state) {
+    if (state == nullptr || state->priv == nullptr || !is_sinc(state))
+        return -1;
+    return static_cast<const SINC_STATE *>(state->priv)->kernel_path;
 }
 
 const char *sinc_name(int converter_type) {

@@ -45,9 +45,10 @@ struct SINC_STATE {
     // that hold 0xAA bytes and are never read or written by the converter.
     float *buffer;
 
-    // The kernel in use (the fastest this machine runs, chosen at creation)
-    // and its cache of weight rows, owned by the record.
+    // The kernel in use (chosen at creation: sinc_kernel_chosen_path), its
+    // path, and its cache of weight rows, owned by the record.
     sinc_kernel_fn kernel;
+    int kernel_path;
     SINC_WEIGHTS *weights;
 };
 
@@ -64,6 +65,13 @@ extern const SRC_OPS sinc_ops_nch;
 // entries per period: three of the widest reaches (at the smallest ratio)
 // plus one sample, and never less than 4096 frames' worth.
 int sinc_staging_len(int coeff_count, int step, int channels);
+
+// Makes a sinc converter use a path from now on; false (and nothing changes)
+// when the object is not a sinc converter or the machine cannot run the path.
+bool sinc_select_kernel(SRC_STATE *state, int path);
+
+// The kernel path a sinc converter uses, -1 for any other object.
+int sinc_kernel_path_of(const SRC_STATE *state);
 
 void sinc_clear(SRC_STATE *state);
 SRC_STATE *sinc_clone(SRC_STATE *state);
