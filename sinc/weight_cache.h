@@ -126,7 +126,9 @@ static inline double *sinc_weights_row(const SINC_WEIGHTS *cache, int slot) {
 // Whether the row in `slot` holds the weights of the frames at tap_offset
 // in the current layout.
 static inline bool sinc_weights_row_holds(const SINC_WEIGHTS *cache, int slot, int tap_offset) {
-    return cache->key[slot].generation == cache->generation && cache->key[slot].tap_offset == tap_offset;
+    if (cache->key[slot].generation != cache->generation)
+        return false;
+    return cache->key[slot].tap_offset == tap_offset;
 }
 
 // Records that the row in `slot` now holds the weights of tap_offset.
