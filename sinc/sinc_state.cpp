@@ -77,7 +77,7 @@ TABLE_CHOICE table_for(int converter_type) {
 
 // Floats allocated for the buffer: the staging area and its guard.
 std::size_t buffer_bytes(const SINC_STATE *priv, int channels) {
-    return (static_cast<std::size_t>(priv->buf_len) + static_cast<std::size_t>(channels)) * sizeof(float);
+    return (static_cast<std::size_t>(priv->staging.buf_len) + static_cast<std::size_t>(channels)) * sizeof(float);
 }
 
 }  // namespace
@@ -114,10 +114,10 @@ SRC_STATE *sinc_new(int converter_type, int channels, int *error) {
     priv->coeffs = table.coeffs;
     priv->half_len = table.coeff_count - 2;
     priv->step = table.step;
-    priv->buf_len = sinc_staging_len(table.coeff_count, table.step, channels);
+    priv->staging.buf_len = sinc_staging_len(table.coeff_count, table.step, channels);
 
-    priv->buffer = static_cast<float *>(mem_zalloc(buffer_bytes(priv, channels)));
-    if (priv->buffer == nullptr) {
+    priv->staging.buffer = static_cast<float *>(mem_zalloc(buffer_bytes(priv, channels)));
+    if (priv->staging.buffer == nullptr) {
         mem_free(priv);
         mem_free(state);
         *error = SRC_E_NOMEM;
@@ -125,7 +125,7 @@ SRC_STATE *sinc_new(int converter_type, int channels, int *error) {
     }
     priv->weights = sinc_weights_new(priv->half_len, priv->step);
     if (priv->weights == nullptr) {
-        mem_free(priv->buffer);
+        mem_free(priv->staging.buffer);
         mem_free(priv);
         mem_free(state);
         *error = SRC_E_NOMEM;
@@ -143,13 +143,13 @@ void sinc_clear(SRC_STATE *state) {
     auto *priv = static_cast<SINC_STATE *>(state->priv);
     if (priv == nullptr)
         return;
-    priv->buf_pos = 0;
-    priv->buf_end = 0;
-    priv->buf_stop = -1;
+    SINC_STAGING &area = priv->staging;
+    area.buf_pos = 0;
+    area.buf_end = 0;
+    area.buf_stop = -1;
     // The zeros stand for the silence before the first input sample.
-    std::memset(priv->buffer, 0, static_cast<std::size_t>(priv->buf_len) * sizeof(float));
-    std::memset(priv->buffer + priv->buf_len, 0xAA,
-                static_cast<std::size_t>(state->channels) * sizeof(float));
+    std::memset(area.buffer, 0, static_cast<std::size_t>(area.buf_len) * sizeof(float));
+    std::memset(area.buffer + area.buf_len, 0xAA, static_cast<std::size_t>(state->channels) * sizeof(float));
 }
 
 SRC_STATE *sinc_clone(SRC_STATE *state) {
@@ -168,17 +168,17 @@ SRC_STATE *sinc_clone(SRC_STATE *state) {
     }
     *copy_priv = *priv;
     const std::size_t bytes = buffer_bytes(priv, state->channels);
-    copy_priv->buffer = static_cast<float *>(mem_alloc(bytes));
-    if (copy_priv->buffer == nullptr) {
+    copy_priv->staging.buffer = static_cast<float *>(mem_alloc(bytes));
+    if (copy_priv->staging.buffer == nullptr) {
         mem_free(copy);
         mem_free(copy_priv);
         return nullptr;
     }
-    std::memcpy(copy_priv->buffer, priv->buffer, bytes);
+    std::memcpy(copy_priv->staging.buffer, priv->staging.buffer, bytes);
     copy_priv->weights = sinc_weights_clone(priv->weights);
     if (copy_priv->weights == nullptr) {
         mem_free(copy);
-        mem_free(copy_priv->buffer);
+        mem_free(copy_priv->staging.buffer);
         mem_free(copy_priv);
         return nullptr;
     }
@@ -192,7 +192,7 @@ void sinc_release(SRC_STATE *state) {
     auto *priv = static_cast<SINC_STATE *>(state->priv);
     if (priv != nullptr) {
         sinc_weights_free(priv->weights);
-        mem_free(priv->buffer);
+        mem_free(priv->staging.buffer);
         mem_free(priv);
     }
     mem_free(state);

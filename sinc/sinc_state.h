@@ -17,33 +17,43 @@ inline constexpr std::int32_t SINC_MARKER = 0x026A5050;
 // accumulator arrays of the general-count routine.
 inline constexpr int SINC_MAX_CHANNELS = 128;
 
-struct SINC_STATE {
-    std::int32_t marker;        // SINC_MARKER; written at creation, never tested
+// The staging area: the input copied into one linear window, so that a
+// kernel reads every sample it needs side by side (prepare_data.h). Indices
+// in samples.
+struct SINC_STAGING {
+    // buf_len floats of staging area followed by a guard of `channels` floats
+    // that hold 0xAA bytes and are never read or written by the converter.
+    float *buffer;
+    int buf_pos;                // first sample of the current input frame; 0 only before the first staging
+    int buf_end;                // one past the last staged sample
+    int buf_stop;               // -1, or one past the last real input sample once the end is staged
+    int buf_len;                // staging area length, fixed at creation
+};
 
-    // Samples (frames x channels) of the latest process call only.
+// The counts of the latest process call, in samples (frames x channels).
+// Each call sets them afresh; between calls they mean nothing.
+struct SINC_CALL {
     long in_total;              // offered
     long in_done;               // copied into the staging area so far
     long out_total;             // output capacity
     long out_done;              // written so far
+};
+
+struct SINC_STATE {
+    std::int32_t marker;        // SINC_MARKER; written at creation, never tested
+
+    SINC_CALL call;             // the latest call's counts
 
     // The filter, fixed at creation.
     int half_len;               // coefficients of one half: table length - 2
     int step;                   // table entries per input period at ratio >= 1
     const float *coeffs;        // shared read-only table, never owned
 
-    // Staging area indices, in samples.
-    int buf_pos;                // first sample of the current input frame; 0 only before the first staging
-    int buf_end;                // one past the last staged sample
-    int buf_stop;               // -1, or one past the last real input sample once the end is staged
-    int buf_len;                // staging area length, fixed at creation
+    SINC_STAGING staging;       // the input staged so far, owned by the record
 
     // Per-channel sums of the general-count routine; meaningless between frames.
     double left_acc[SINC_MAX_CHANNELS];
     double right_acc[SINC_MAX_CHANNELS];
-
-    // buf_len floats of staging area followed by a guard of `channels` floats
-    // that hold 0xAA bytes and are never read or written by the converter.
-    float *buffer;
 
     // The kernel in use (chosen at creation: sinc_kernel_chosen_path), its
     // path, and its cache of weight rows, owned by the record.

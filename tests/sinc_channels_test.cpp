@@ -68,7 +68,7 @@ TEST(SincEndOfStream, OneAndTwoChannelsCompareDifferently) {
     float out[8] = {};
     SRC_DATA d = run(stereo.get(), out, 4, 1.0);
     EXPECT_EQ(d.out_frames_made, 1);
-    EXPECT_EQ(priv_of(stereo.get())->buf_pos, 100);
+    EXPECT_EQ(priv_of(stereo.get())->staging.buf_pos, 100);
     d = run(stereo.get(), out, 4, 1.0);
     EXPECT_EQ(d.out_frames_made, 0) << "the stream has ended";
 
@@ -122,7 +122,7 @@ void expect_fixed_matches_general(int id, long frames, std::uint32_t seed) {
     ASSERT_EQ(fa.made, fb.made) << C;
     EXPECT_GT(fa.made, frames / 4) << C;
     EXPECT_EQ(std::memcmp(fa.out.data(), fb.out.data(), fa.out.size() * sizeof(float)), 0) << C << " channels";
-    EXPECT_EQ(priv_of(a.get())->buf_pos, priv_of(b.get())->buf_pos);
+    EXPECT_EQ(priv_of(a.get())->staging.buf_pos, priv_of(b.get())->staging.buf_pos);
     EXPECT_EQ(a->carry_pos, b->carry_pos);
     EXPECT_EQ(a->cur_ratio, b->cur_ratio);
 }

@@ -32,7 +32,7 @@ TEST(SincOneFrame, TapsOfOneFrame) {
     StatePtr s = make(SRC_CONV_SINC_FASTEST, 1);
     for (int j = 0; j < 60; ++j) {
         place(s.get(), 30, 51, 0.25, 2.0);
-        priv_of(s.get())->buffer[j] = 1.0f;
+        priv_of(s.get())->staging.buffer[j] = 1.0f;
         float out = -1.0f;
         const SRC_DATA d = run(s.get(), &out, 1, 2.0);
         ASSERT_EQ(d.out_frames_made, 1) << j;
@@ -44,7 +44,7 @@ TEST(SincOneFrame, TapsOfOneFrame) {
         EXPECT_EQ(out, expected) << "sample " << j;
     }
     // The position advanced by 0.5: same input frame, fraction 0.75.
-    EXPECT_EQ(priv_of(s.get())->buf_pos, 30);
+    EXPECT_EQ(priv_of(s.get())->staging.buf_pos, 30);
     EXPECT_EQ(s->carry_pos, 0.75);
     EXPECT_EQ(s->cur_ratio, 2.0);
 }
@@ -135,8 +135,8 @@ TEST(SincCall, NoOutputRoomMovesOnlyTheWholeCarriedFrames) {
     ASSERT_EQ(sinc_process_2ch(s.get(), &d), SRC_E_OK);
     EXPECT_EQ(d.out_frames_made, 0);
     EXPECT_EQ(d.in_frames_used, 0);
-    EXPECT_EQ(priv_of(s.get())->buf_pos, 106);
-    EXPECT_EQ(priv_of(s.get())->buf_end, 400) << "nothing staged";
+    EXPECT_EQ(priv_of(s.get())->staging.buf_pos, 106);
+    EXPECT_EQ(priv_of(s.get())->staging.buf_end, 400) << "nothing staged";
     EXPECT_EQ(s->carry_pos, 0.25);
     EXPECT_EQ(s->cur_ratio, 1.5);
 }
@@ -160,8 +160,8 @@ TEST(SincCall, RatioInForceIsChecked) {
         EXPECT_EQ(d.in_frames_used, 33) << "block untouched";
         EXPECT_EQ(d.out_frames_made, 44);
         EXPECT_EQ(s->last_error, 7);
-        EXPECT_EQ(priv_of(s.get())->in_total, 64) << "the counters are set before the check";
-        EXPECT_EQ(priv_of(s.get())->out_total, 8);
+        EXPECT_EQ(priv_of(s.get())->call.in_total, 64) << "the counters are set before the check";
+        EXPECT_EQ(priv_of(s.get())->call.out_total, 8);
     }
     SRC_STATE bare{};
     bare.channels = 1;
@@ -221,7 +221,7 @@ TEST(SincStartCorrection, OneChannelStartsAtTheFirstSample) {
     // Ratio 1, fraction 0: 19 strides of 524288 would reach index 5 - 19.
     for (int j : {0, 5, 6}) {
         place(s.get(), 5, 100, 0.0, 1.0);
-        priv_of(s.get())->buffer[j] = 1.0f;
+        priv_of(s.get())->staging.buffer[j] = 1.0f;
         float out = -1.0f;
         ASSERT_EQ(run(s.get(), &out, 1, 1.0).out_frames_made, 1);
         const float expected = j <= 5 ? fastest_table.coeffs[128 * (5 - j)] : fastest_table.coeffs[128];
