@@ -6,7 +6,7 @@
 #define QUILVANE_SINC_FAST_FOUR_FRAMES_H
 
 #if !defined(QUILVANE_SINC_FAST_ONE_FRAME_H) || !defined(QUILVANE_SINC_FAST_HAS_ROUTES)
-#error "include sinc/fast/one_frame.h and the unit's routes (sinc/fast/x86/routes.h or sinc/fast/generic_routes.h) first"
+#error "include sinc/fast/one_frame.h and the unit's routes (x86/routes.h or generic_routes.h) first"
 #endif
 
 namespace {

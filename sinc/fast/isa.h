@@ -31,7 +31,10 @@
 #if !defined(QUILVANE_SINC_SINC_FRAME_H) || !defined(QUILVANE_SINC_WEIGHT_CACHE_H) || \
     !defined(QUILVANE_SINC_KERNEL_DISPATCH_H) || !defined(QUILVANE_SINC_KERNEL_ROUTES_H) || \
     !defined(QUILVANE_FRAME_CHANNEL_COUNTS_H)
-#error "include sinc/sinc_frame.h, sinc/weight_cache.h, sinc/kernel_dispatch.h, sinc/kernel_routes.h and frame/channel_counts.h before the unit enables its instruction set"
+// What the fast kernel builds on comes first, before the unit enables its
+// instruction set: sinc_frame.h, weight_cache.h, kernel_dispatch.h and
+// kernel_routes.h of sinc/, and frame/channel_counts.h.
+#error "include the headers the fast kernel builds on before the unit enables its instruction set"
 #endif
 #if defined(QUILVANE_FAST_AVX512) && !defined(QUILVANE_FAST_AVX2)
 #error "the AVX-512 unit is the AVX2 one with more: it defines QUILVANE_FAST_AVX2 too"
