@@ -296,7 +296,7 @@ std::string kernel_path_measured() {
     src_delete(s);
     const char *env = std::getenv("QUILVANE_KERNEL");
     return std::string(name ? name : "?") +
-           (env ? std::string(" (QUILVANE_KERNEL=") + env + ")" : std::string(" (the widest this CPU runs)"));
+           (env ? std::string(" (QUILVANE_KERNEL=") + env + ")" : std::string(", the widest this CPU runs"));
 #else
     return "default";
 #endif
@@ -405,7 +405,7 @@ int main(int argc, char **argv) {
                 "second in the second table), one core, blocks of %ld input frames, median of "
                 "%d runs.\n\n",
                 kBlockFrames, reps);
-    std::printf("The rows \"quilvane best\", \"medium\" and \"fastest\" ran the %s kernel path.\n\n",
+    std::printf("The rows \"quilvane best\", \"medium\" and \"fastest\" ran the kernel path %s.\n\n",
                 kernel_path_measured().c_str());
     for (int which = 0; which < 2; ++which) {
         const auto &fps = which == 0 ? out_fps : in_fps;

@@ -1,7 +1,8 @@
-// Private record of the band-limited sinc converters and the family's
-// life-cycle operations. One record type serves all three qualities and every
-// channel count; the quality only chooses the coefficient table, the channel
-// count only chooses the operations table.
+// Private record of the band-limited sinc converters, the family's
+// life-cycle operations, and the kernel path of a converter. One record type
+// serves all three qualities and every channel count; the quality only
+// chooses the coefficient table, the channel count only chooses the
+// operations table.
 #ifndef QUILVANE_SINC_SINC_STATE_H
 #define QUILVANE_SINC_SINC_STATE_H
 
