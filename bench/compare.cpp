@@ -21,9 +21,8 @@
 #include <vector>
 
 #include "quilvane.h"
-#if __has_include("sinc/kernel_dispatch.h")
-#include "frame/internal.h"
-#include "sinc/kernel_dispatch.h"
+#if __has_include("sinc/sinc_state.h")
+#include "sinc/sinc_state.h"
 #define HAVE_KERNEL_SELECT 1
 #endif
 
@@ -173,9 +172,9 @@ std::vector<EngineKind> engine_kinds() {
                      [conv](int c, int i, int o) { return make_quilvane(conv, -1, c, i, o); }});
 #ifdef HAVE_KERNEL_SELECT
     // The plain kernel, and every other path this machine runs besides the
-    // one it uses by default.
+    // one the converters take (sinc_kernel_chosen_path).
     for (int path = 0; path < SINC_KERNEL_PATHS; ++path) {
-        if (path == sinc_kernel_default_path() || !sinc_kernel_for(path, 1)) continue;
+        if (path == sinc_kernel_chosen_path() || !sinc_kernel_for(path, 1)) continue;
         for (int conv = 0; conv <= 2; ++conv)
             k.push_back({std::string("quilvane ") + qname[conv] + " (" + sinc_kernel_path_name(path) +
                              " kernel)",
@@ -288,6 +287,21 @@ double sine_residual_db(const EngineKind &k, int in_rate, int out_rate) {
     return 10.0 * std::log10(res / sig);
 }
 
+// The kernel path of the converters made without a forced path, as a
+// converter reports it, and what chose it.
+std::string kernel_path_measured() {
+#ifdef HAVE_KERNEL_SELECT
+    SRC_STATE *s = src_new(SRC_CONV_SINC_FASTEST, 1, nullptr);
+    const char *name = s ? sinc_kernel_path_name(sinc_kernel_path_of(s)) : nullptr;
+    src_delete(s);
+    const char *env = std::getenv("QUILVANE_KERNEL");
+    return std::string(name ? name : "?") +
+           (env ? std::string(" (QUILVANE_KERNEL=") + env + ")" : std::string(", the widest this CPU runs"));
+#else
+    return "default";
+#endif
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
@@ -391,6 +405,8 @@ int main(int argc, char **argv) {
                 "second in the second table), one core, blocks of %ld input frames, median of "
                 "%d runs.\n\n",
                 kBlockFrames, reps);
+    std::printf("The rows \"quilvane best\", \"medium\" and \"fastest\" ran the kernel path %s.\n\n",
+                kernel_path_measured().c_str());
     for (int which = 0; which < 2; ++which) {
         const auto &fps = which == 0 ? out_fps : in_fps;
         std::printf("| %s |", which == 0 ? "Mframes/s out" : "Mframes/s in");

@@ -1,11 +1,15 @@
-// Throughput of every converter, through the public interface only: input
-// and output frames per second while streaming blocks of 4096 input frames.
+// Throughput of every converter through the public interface: input and
+// output frames per second while streaming blocks of 4096 input frames. The
+// library's objects are linked in, so that the label of a sinc converter can
+// say which kernel path it measured (QUILVANE_KERNEL chooses it).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "quilvane.h"
+#include "sinc/sinc_state.h"
 
 namespace {
 
@@ -40,15 +44,16 @@ void bm_convert(benchmark::State &st) {
     const int converter = static_cast<int>(st.range(0));
     const int channels = static_cast<int>(st.range(1));
     const RatioCase &rc = kRatios[st.range(2)];
-    st.SetLabel(std::string(src_get_name(converter) ? src_get_name(converter) : "?") + " " +
-                rc.label);
-
     int err = 0;
     SRC_STATE *src = src_new(converter, channels, &err);
     if (!src) {
         st.SkipWithError(src_strerror(err));
         return;
     }
+    std::string label = std::string(src_get_name(converter) ? src_get_name(converter) : "?") + " " + rc.label;
+    if (const char *path = sinc_kernel_path_name(sinc_kernel_path_of(src)))
+        label += std::string(" (") + path + " kernel)";
+    st.SetLabel(label);
     const std::vector<float> in = make_signal(channels);
     const long out_cap = static_cast<long>(kBlockFrames * rc.ratio) + 64;
     std::vector<float> out(static_cast<size_t>(out_cap) * channels);
@@ -91,4 +96,12 @@ BENCHMARK(bm_convert)->Apply(all_cases)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::AddCustomContext("sinc kernel path", sinc_kernel_path_name(sinc_kernel_chosen_path()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

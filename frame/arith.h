@@ -23,6 +23,15 @@ inline double unit_fraction(double x) {
     return f;
 }
 
+// Whether a block's ratio moves away from cur, the ratio in force: unless
+// the two lie within a threshold, each frame of the block has a ratio of
+// its own (ramp_ratio). The threshold is the caller's: 1e-20 for hold and
+// linear, 1e-10 for the sinc converters, and 1e-15 for src_process's
+// choice between the two process operations. A NaN ratio ramps.
+inline bool ratio_ramps(double cur, double target, double threshold) {
+    return !(std::fabs(cur - target) <= threshold);
+}
+
 // Ratio of the frame made after out_done of out_total samples of a block
 // that ramps from cur to target, in exactly this order of operations.
 inline double ramp_ratio(double cur, double target, long out_done, long out_total) {

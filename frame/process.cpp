@@ -64,7 +64,10 @@ extern "C" int src_process(SRC_STATE *state, SRC_DATA *data) {
     if (state->cur_ratio < SRC_RATIO_MIN)
         state->cur_ratio = data->ratio;
 
-    if (std::fabs(state->cur_ratio - data->ratio) < 1e-15)
+    // A ratio within 1e-15 of the one in force runs constant. The bound is
+    // meant strictly, and within it is the same thing: two ratios of 1/256
+    // or more differ by a multiple of 2^-60, and 1e-15 is none.
+    if (!ratio_ramps(state->cur_ratio, data->ratio, 1e-15))
         return state->ops->process_constant(state, data);
     return state->ops->process_varying(state, data);
 }

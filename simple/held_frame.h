@@ -26,6 +26,7 @@
 #include <cstring>
 
 #include "frame/arith.h"
+#include "frame/channel_counts.h"
 #include "frame/internal.h"
 #include "frame/memory.h"
 
@@ -153,10 +154,13 @@ void release(SRC_STATE *state) {
     mem_free(state);
 }
 
-// Channels that have a loop of their own, so that the compiler unrolls the
-// copy or the interpolation of a frame; any other count takes the loop for
-// a count known only at run time (kAnyChannels).
+// The counts of UnrolledChannelCounts have a loop of their own, so that the
+// compiler unrolls the copy or the interpolation of a frame; any other
+// count takes the loop for a count known only at run time (kAnyChannels).
 constexpr int kAnyChannels = 0;
+
+// Differences of ratio up to this are no ramp (ratio_ramps).
+constexpr double kRampThreshold = 1e-20;
 
 // What one call's loops work on and leave behind.
 struct Walk {
@@ -315,17 +319,11 @@ int process(SRC_STATE *state, SRC_DATA *data) {
     w.out_total = out_total;
     w.cur = state->cur_ratio;
     w.target = data->ratio;
-    w.ramping = std::fabs(w.cur - w.target) > 1e-20;
+    w.ramping = ratio_ramps(w.cur, w.target, kRampThreshold);
     const double pos = state->carry_pos;
 
-    switch (Plain ? kAnyChannels : channels) {
-    case 1: walk<Rule, 1, Plain>(w, pos); break;
-    case 2: walk<Rule, 2, Plain>(w, pos); break;
-    case 4: walk<Rule, 4, Plain>(w, pos); break;
-    case 6: walk<Rule, 6, Plain>(w, pos); break;
-    case 8: walk<Rule, 8, Plain>(w, pos); break;
-    default: walk<Rule, kAnyChannels, Plain>(w, pos); break;
-    }
+    with_channel_count(UnrolledChannelCounts{}, Plain ? kAnyChannels : channels,
+                       [&]<int N>() { walk<Rule, N, Plain>(w, pos); });
 
     // Nothing reads the record while the loops run, so the count of samples
     // written is stored once, at the end.

@@ -5,9 +5,11 @@
 // eight channels in one vector. The instruction set is enabled for this
 // file only, after every header, as in kernel_avx2.cpp. Called only on a
 // CPU that has it (kernel_dispatch.cpp).
+#include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
-#include "sinc/kernel_weights.h"
-#include "sinc/sinc_kernel.h"
+#include "sinc/kernel_routes.h"
+#include "sinc/sinc_frame.h"
+#include "sinc/weight_cache.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -36,7 +38,16 @@
 
 #define QUILVANE_FAST_AVX2 1
 #define QUILVANE_FAST_AVX512 1
-#include "sinc/kernel_fast_impl.h"
+#define QUILVANE_SINC_FAST_UNIT 1
+#include "sinc/fast/isa.h"
+#include "sinc/fast/x86/lanes.h"
+#include "sinc/fast/walks.h"
+#include "sinc/fast/weights.h"
+#include "sinc/fast/accumulate.h"
+#include "sinc/fast/one_frame.h"
+#include "sinc/fast/x86/routes.h"
+#include "sinc/fast/four_frames.h"
+#include "sinc/fast/batch.h"
 
 sinc_kernel_fn sinc_fast_kernel_avx512(int channels) {
     return fast_batch_for(channels);

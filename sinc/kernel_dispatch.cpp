@@ -1,8 +1,12 @@
 // Run-time choice among the sinc kernels.
 #include "sinc/kernel_dispatch.h"
 
+#include <cstdlib>
+#include <cstring>
+
+#include "sinc/kernel_routes.h"
 #include "sinc/sinc_kernel.h"
-#include "sinc/sinc_state.h"
+#include "sinc/sinc_process.h"
 
 sinc_kernel_fn sinc_fast_kernel_portable(int channels);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -18,6 +22,7 @@ void plain_kernel(const SINC_FRAME *frames, int count, int channels, double *lef
                   float *out, SINC_WEIGHTS *) {
     for (int i = 0; i < count; ++i)
         sinc_kernel<N>(frames[i], channels, left_acc, right_acc, out + i * channels);
+    SINC_COUNT_ROUTE(SINC_ROUTE_PLAIN, count);
 }
 
 bool cpu_has_avx2() {
@@ -44,13 +49,9 @@ bool cpu_has_avx512() {
 sinc_kernel_fn sinc_kernel_for(int path, int channels) {
     switch (path) {
     case SINC_KERNEL_PLAIN:
-        switch (channels) {
-        case 1: return plain_kernel<1>;
-        case 2: return plain_kernel<2>;
-        case 4: return plain_kernel<4>;
-        case 6: return plain_kernel<6>;
-        default: return plain_kernel<0>;
-        }
+        // The reference has the counts of the process routines.
+        return with_channel_count(SincRoutineChannelCounts{}, channels,
+                                  []<int N>() -> sinc_kernel_fn { return plain_kernel<N>; });
     case SINC_KERNEL_PORTABLE:
         return sinc_fast_kernel_portable(channels);
 #ifdef QUILVANE_HAVE_AVX2_KERNEL
@@ -82,16 +83,28 @@ const char *sinc_kernel_path_name(int path) {
     }
 }
 
-bool sinc_select_kernel(SRC_STATE *state, int path) {
-    if (state == nullptr || state->priv == nullptr)
-        return false;
-    const SRC_OPS *ops = state->ops;
-    if (ops != &sinc_ops_1ch && ops != &sinc_ops_2ch && ops != &sinc_ops_4ch && ops != &sinc_ops_6ch &&
-        ops != &sinc_ops_nch)
-        return false;
-    const sinc_kernel_fn kernel = sinc_kernel_for(path, state->channels);
-    if (kernel == nullptr)
-        return false;
-    static_cast<SINC_STATE *>(state->priv)->kernel = kernel;
+int sinc_kernel_path_named(const char *name) {
+    if (name == nullptr)
+        return -1;
+    if (std::strcmp(name, "portable") == 0)
+        return SINC_KERNEL_PORTABLE;
+    for (int path = 0; path < SINC_KERNEL_PATHS; ++path)
+        if (std::strcmp(name, sinc_kernel_path_name(path)) == 0)
+            return path;
+    return -1;
+}
+
+int sinc_kernel_chosen_path() {
+    const int named = sinc_kernel_path_named(std::getenv("QUILVANE_KERNEL"));
+    if (named >= 0 && sinc_kernel_for(named, 1) != nullptr)
+        return named;
+    return sinc_kernel_default_path();
+}
+
+bool sinc_routes_counted() {
+#if defined(QUILVANE_ROUTE_COUNTERS)
     return true;
+#else
+    return false;
+#endif
 }

@@ -1,12 +1,11 @@
 // Choice of the sinc kernel: the plain reference kernel, or a fast one that
 // gives the same bits, compiled for the instruction sets this machine may
-// have. The choice is made per converter at creation (the fastest path the
-// CPU runs) and can be forced per converter, which the tests and benchmarks
-// do to compare the paths.
+// have. Each converter takes a path when it is created: the one that the
+// environment variable QUILVANE_KERNEL names, where this machine runs it,
+// else the fastest path it runs. Tests and benchmarks force a path per
+// converter (sinc_select_kernel, sinc/sinc_state.h) to compare the paths.
 #ifndef QUILVANE_SINC_KERNEL_DISPATCH_H
 #define QUILVANE_SINC_KERNEL_DISPATCH_H
-
-#include "quilvane.h"
 
 struct SINC_FRAME;
 struct SINC_WEIGHTS;
@@ -38,11 +37,17 @@ sinc_kernel_fn sinc_kernel_for(int path, int channels);
 // The fastest path this machine runs.
 int sinc_kernel_default_path();
 
+// The path a new converter takes: the one QUILVANE_KERNEL names ("plain",
+// "portable", "avx2" or "avx512"; on x86-64 "sse2" too, the portable path's
+// name there) when this machine runs it, else the default path. The
+// variable is read, never written, so converters may be created in many
+// threads at once.
+int sinc_kernel_chosen_path();
+
+// The path of a name of sinc_kernel_chosen_path's, or -1.
+int sinc_kernel_path_named(const char *name);
+
 // A short name of a path ("plain", "sse2", "portable", "avx2", "avx512"), null when unknown.
 const char *sinc_kernel_path_name(int path);
-
-// Makes a sinc converter use a path from now on; false (and nothing changes)
-// when the object is not a sinc converter or the machine cannot run the path.
-bool sinc_select_kernel(SRC_STATE *state, int path);
 
 #endif

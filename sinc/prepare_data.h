@@ -7,11 +7,12 @@
 #include "quilvane.h"
 #include "sinc/sinc_state.h"
 
-// Stages more of `data` (from sample in_done of the call on) and, at the end
-// of the input, a zero tail of reach_len + 5 samples (at least reach_len + 1,
-// where the area has no more room). reach_len is the number
+// Stages more of the caller's block (data_in, from sample call.in_done of
+// call.in_total on) into `area` and, at the end of the input
+// (end_of_input), a zero tail of reach_len + 5 samples (at least
+// reach_len + 1, where the area has no more room). reach_len is the number
 // of samples a kernel needs on each side of buf_pos. Returns SRC_E_OK, which
 // includes staging nothing, or SRC_E_STAGING_LEN for inconsistent indices.
-int prepare_data(SINC_STATE *priv, int channels, const SRC_DATA *data, int reach_len);
+int prepare_data(SINC_STAGING &area, SINC_CALL &call, int channels, const SRC_DATA &block, int reach_len);
 
 #endif

@@ -1,12 +1,19 @@
 // The driver loop shared by every sinc process routine: staging, the end of
 // the stream, the ratio ramp, the per-frame filter values and the advance of
-// the input position. The kernel (sinc_kernel.h) computes each frame.
+// the input position. The kernel (sinc_kernel.h, or a fast one through the
+// record's kernel) computes each frame.
 //
 // N is the channel count the routine is built for, 0 for a count known only
 // at run time. The routines for 1, 2, 4 and 6 channels and the general one
 // are instantiations of sinc_process<N>; a fixed count only unrolls loops
 // and keeps the sums in the call, so every N gives the same bits for its
 // count as N = 0, except for the single-channel end-of-stream test below.
+//
+// sinc_process<N> is the set-up and the loop; each step of the loop is a
+// function of its own below, and all of them work on the call's position
+// (SincCursor), which lives in the call, apart from the record. The steps
+// are always inlined: the loop keeps the position in registers only while
+// no step is a call of its own (where its address would escape).
 #ifndef QUILVANE_SINC_SINC_DRIVER_H
 #define QUILVANE_SINC_SINC_DRIVER_H
 
@@ -15,10 +22,10 @@
 #include "frame/arith.h"
 #include "frame/internal.h"
 #include "sinc/prepare_data.h"
-#include "sinc/sinc_kernel.h"
+#include "sinc/sinc_frame.h"
 #include "sinc/sinc_state.h"
 
-// Differences of ratio up to this are no ramp at all.
+// Differences of ratio up to this are no ramp at all (ratio_ramps).
 inline constexpr double SINC_RAMP_THRESHOLD = 1e-10;
 
 // x % len for len > 0, without the division where 0 <= x < 2 len, which is
@@ -31,6 +38,172 @@ inline long sinc_wrap(long x, long len) {
     return x % len;
 }
 
+// Where a call stands: the staging area's indices (copies, reloaded after
+// every staging), the fraction of an input frame past buf_pos, the whole
+// frames of the last step and the output samples written.
+struct SincCursor {
+    int buf_pos;
+    int buf_end;
+    int buf_len;
+    double frac_pos;
+    long whole;
+    long out_done;
+};
+
+// Samples staged from the position up to the end of what is staged.
+inline int sinc_in_hand(const SincCursor &at) {
+    return static_cast<int>(sinc_wrap(static_cast<long>(at.buf_end) - at.buf_pos + at.buf_len, at.buf_len));
+}
+
+// What depends on the ratio of the frame alone, worked out again only when
+// the ratio moves; `frame` takes its stride and gain.
+struct SincRatioTerms {
+    double live;         // the ratio of the frame in the making
+    double scaled_step;  // table entries per input frame
+    double inc;          // input frames per output frame
+
+    void set(int step, SINC_FRAME &frame) {
+        scaled_step = sinc_scaled_step(live, step);
+        sinc_frame_set_ratio(frame, scaled_step, step);
+        inc = 1.0 / live;
+    }
+};
+
+// The frames queued for the kernel. Frames are computed in small batches,
+// which lets a fast kernel keep several independent sums in flight; the
+// frames of a batch read the buffer as it stands, so a batch never spans a
+// staging. (The frames themselves are an array of the call's own, which
+// the kernel reads.)
+struct SincBatch {
+    int queued;
+    long queued_at;  // output sample of the first queued frame
+};
+
+// Staging, when no more than a reach lies staged ahead of the position (the
+// frames queued on the buffer must have been made: staging may move it).
+// Normally one staging call. Only when it took input and still left no more
+// than a reach ahead (the first staging of a stream at the smallest ratios,
+// with several channels, has room for just a reach) is it asked again:
+// otherwise the call would end with input on offer and no frame made, which
+// a caller reads as the end of the stream. Returns the code of staging
+// (also in last_error); on SRC_E_OK `at` has the area's indices again and
+// in_hand what lies ahead of the position.
+[[gnu::always_inline]]
+inline int sinc_stage(SRC_STATE *state, SINC_STATE *priv, const SRC_DATA &data, int reach_len, SincCursor &at,
+                      int &in_hand) {
+    priv->staging.buf_pos = at.buf_pos;
+    priv->call.out_done = at.out_done;
+    long in_before;
+    do {
+        in_before = priv->call.in_done;
+        const int code = prepare_data(priv->staging, priv->call, state->channels, data, reach_len);
+        state->last_error = code;
+        if (code != SRC_E_OK)
+            return code;
+        at.buf_pos = priv->staging.buf_pos;
+        at.buf_end = priv->staging.buf_end;
+        at.buf_len = priv->staging.buf_len;
+        in_hand = sinc_in_hand(at);
+    } while (in_hand <= reach_len && priv->call.in_done > in_before);
+    return SRC_E_OK;
+}
+
+// End of the stream. buf_pos and buf_stop count samples while frac_pos and
+// stop_margin count frames; they are added as they are. One channel stops
+// strictly past the end, more channels already at it.
+template <int N>
+[[gnu::always_inline]]
+inline bool sinc_past_end(int buf_stop, const SincCursor &at, double stop_margin) {
+    if (buf_stop < 0)
+        return false;
+    const double pos = (static_cast<double>(at.buf_pos) + at.frac_pos) + stop_margin;
+    const double stop = static_cast<double>(buf_stop);
+    return N == 1 ? pos > stop : pos >= stop;
+}
+
+// Whether the frames up to the next staging may go as one constant-ratio
+// run (sinc_constant_run): no ramp, the end not staged (nothing is staged
+// during the run, so it stays unstaged), the area not wrapped, and
+// fractions in [0, 1], which bounds the offsets.
+[[gnu::always_inline]]
+inline bool sinc_may_run(bool ramps, int buf_stop, const SincCursor &at, bool offsets_in_range) {
+    return !ramps && buf_stop < 0 && at.buf_pos > 0 && at.buf_end <= at.buf_len && offsets_in_range &&
+           at.frac_pos >= 0.0 && at.frac_pos <= 1.0;
+}
+
+// A run of frames at a constant ratio up to the next staging, with the tests
+// of the loop settled in advance: a position in (0, limit) has more than a
+// reach in hand (with 0 < buf_end - position < buf_len there, the wrap in
+// the test leaves the difference as it is) and is its own wrap. The first
+// position passed the test. The queued frames hold every value but the
+// position already; only that is written. C is the channel count.
+template <class Flush>
+[[gnu::always_inline]]
+inline void sinc_constant_run(int C, long out_total, int reach_len, const ConstantStep &constant,
+                              double scaled_step, SINC_FRAME *queue, SincBatch &batch, SincCursor &at,
+                              Flush &flush) {
+    const int limit = at.buf_end - reach_len;
+    bool staged_enough = true;
+    do {
+        // Up to the end of the batch or of the output.
+        if (batch.queued == 0)
+            batch.queued_at = at.out_done;
+        const long room = (out_total - at.out_done) / C;
+        const int end = room < SINC_KERNEL_BATCH - batch.queued ? batch.queued + static_cast<int>(room)
+                                                                : SINC_KERNEL_BATCH;
+        int k = batch.queued;
+        do {
+            queue[k].buf_pos = at.buf_pos;
+            queue[k].tap_offset = sinc_tap_offset_in_range(at.frac_pos, scaled_step);
+            ++k;
+            at.frac_pos = constant.next(at.frac_pos, at.whole);
+            const long next = at.buf_pos + C * at.whole;
+            if (next >= limit) {
+                at.buf_pos = static_cast<int>(sinc_wrap(next, at.buf_len));
+                staged_enough = false;
+                break;
+            }
+            at.buf_pos = static_cast<int>(next);
+        } while (k < end);
+        at.out_done += static_cast<long>(k - batch.queued) * C;
+        batch.queued = k;
+        if (batch.queued == SINC_KERNEL_BATCH)
+            flush();
+    } while (staged_enough && at.out_done < out_total);
+}
+
+// One frame on its own (a ramp, the end of the stream near, or a position a
+// run may not take): its ratio where the block ramps, its frame queued, and
+// the position advanced.
+template <class Flush>
+[[gnu::always_inline]]
+inline void sinc_single_frame(int channels, bool ramps, double cur_ratio, double target, long out_total, int step,
+                              const ConstantStep &constant, SincRatioTerms &ratio, SINC_FRAME &frame,
+                              SINC_FRAME *queue, SincBatch &batch, SincCursor &at, Flush &flush) {
+    if (ramps) {
+        ratio.live = ramp_ratio(cur_ratio, target, at.out_done, out_total);
+        ratio.set(step, frame);
+    }
+
+    frame.buf_pos = at.buf_pos;
+    frame.tap_offset = sinc_tap_offset(at.frac_pos, ratio.scaled_step);
+    if (batch.queued == 0)
+        batch.queued_at = at.out_done;
+    queue[batch.queued++] = frame;
+    if (batch.queued == SINC_KERNEL_BATCH)
+        flush();
+
+    if (ramps) {
+        const double position = at.frac_pos + ratio.inc;
+        at.frac_pos = unit_fraction(position);
+        at.whole = rint_to_long(position - at.frac_pos);
+    } else {
+        at.frac_pos = constant.next(at.frac_pos, at.whole);
+    }
+    at.out_done += channels;
+    at.buf_pos = static_cast<int>(sinc_wrap(at.buf_pos + channels * at.whole, at.buf_len));
+}
+
 template <int N>
 int sinc_process(SRC_STATE *state, SRC_DATA *data) {
     auto *priv = static_cast<SINC_STATE *>(state->priv);
@@ -39,14 +212,14 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
 
     const int channels = state->channels;
     const int C = N > 0 ? N : channels;  // known at compile time where it can be
-    priv->out_done = 0;
-    priv->in_total = frames_that_fit(data->in_frames, channels) * channels;
-    priv->in_done = 0;
-    priv->out_total = frames_that_fit(data->out_frames, channels) * channels;
+    priv->call.out_done = 0;
+    priv->call.in_total = frames_that_fit(data->in_frames, channels) * channels;
+    priv->call.in_done = 0;
+    priv->call.out_total = frames_that_fit(data->out_frames, channels) * channels;
 
     const double cur_ratio = state->cur_ratio;
-    double live_ratio = cur_ratio;
-    if (!is_valid_ratio(live_ratio))
+    SincRatioTerms ratio{cur_ratio, 0.0, 0.0};
+    if (!is_valid_ratio(ratio.live))
         return SRC_E_STATE_CORRUPT;
     const double target = data->ratio;
 
@@ -58,21 +231,20 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         static_cast<int>(std::lrint(((priv->half_len + 2.0) / priv->step) / divisor));
 
     // The whole frames of the carried position go into buf_pos at once.
-    double frac_pos = unit_fraction(state->carry_pos);
-    long whole = std::lrint(state->carry_pos - frac_pos);
-    priv->buf_pos = static_cast<int>((priv->buf_pos + channels * whole) % priv->buf_len);
+    SincCursor at{};
+    at.frac_pos = unit_fraction(state->carry_pos);
+    at.whole = std::lrint(state->carry_pos - at.frac_pos);
+    priv->staging.buf_pos =
+        static_cast<int>((priv->staging.buf_pos + channels * at.whole) % priv->staging.buf_len);
 
-    if (priv->out_total >= 1) {
+    if (priv->call.out_total >= 1) {
         // From the ratio at the start of the block; it does not follow the ramp.
         const double stop_margin = 1.0 / cur_ratio + 1e-20;
         const int reach_len = channels * (reach_frames + 1);
-        const bool ramps = std::fabs(cur_ratio - target) > SINC_RAMP_THRESHOLD;
+        const bool ramps = ratio_ramps(cur_ratio, target, SINC_RAMP_THRESHOLD);
         const int step = priv->step;
 
-        SINC_FRAME frame{};
-        frame.buffer = priv->buffer;
-        frame.coeffs = priv->coeffs;
-        frame.tap_limit = priv->half_len << SHIFT_BITS;
+        SINC_FRAME frame = sinc_frame_for(priv->staging.buffer, priv->coeffs, priv->half_len);
 
         // The fixed-count routines sum in the call; the general one in the record.
         double left_local[N > 0 ? N : 1];
@@ -81,159 +253,57 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         double *const right_acc = N > 0 ? right_local : priv->right_acc;
 
         float *const out = data->data_out;
-
-        // Frames are computed in small batches, which lets a fast kernel
-        // keep several independent sums in flight; the frames of a batch
-        // read the buffer as it stands, so a batch never spans a staging.
         SINC_FRAME queue[SINC_KERNEL_BATCH];
-        int queued = 0;
-        long queued_at = 0;
+        SincBatch batch{0, 0};
         auto flush = [&] {
-            if (queued > 0)
-                priv->kernel(queue, queued, channels, left_acc, right_acc, out + queued_at, priv->weights);
-            queued = 0;
+            if (batch.queued > 0)
+                priv->kernel(queue, batch.queued, channels, left_acc, right_acc, out + batch.queued_at,
+                             priv->weights);
+            batch.queued = 0;
         };
-        const long out_total = priv->out_total;
-        long out_done = 0;
+        const long out_total = priv->call.out_total;
 
-        // What depends on the ratio alone is worked out again only when the
-        // ratio moves.
-        double scaled_step = 0.0;
-        double inc = 0.0;
-        auto set_ratio = [&] {
-            scaled_step = live_ratio < 1.0 ? live_ratio * step : 1.0 * step;
-            frame.fixed_step = static_cast<int>(rint_to_long(scaled_step * 4096.0));
-            frame.out_scale = scaled_step / step;
-            inc = 1.0 / live_ratio;
-        };
-        set_ratio();
-        const ConstantStep constant(inc);
-        // Offsets of fractions in [0, 1] lie in [0, scaled_step x 4096].
-        const bool offsets_in_range = scaled_step * 4096.0 < 1073741824.0;
+        ratio.set(step, frame);
+        const ConstantStep constant(ratio.inc);
+        const bool offsets_in_range = sinc_tap_offsets_in_range(ratio.scaled_step);
         // At a constant ratio the frames differ only in position: the queue
-        // holds the rest from here on, and the runs below write just that.
+        // holds the rest from here on, and the runs write just that.
         for (SINC_FRAME &q : queue)
             q = frame;
 
-        int buf_pos = priv->buf_pos;
-        int buf_end = priv->buf_end;
-        int buf_len = priv->buf_len;
+        at.buf_pos = priv->staging.buf_pos;
+        at.buf_end = priv->staging.buf_end;
+        at.buf_len = priv->staging.buf_len;
 
         do {
-            int in_hand = static_cast<int>(sinc_wrap(static_cast<long>(buf_end) - buf_pos + buf_len, buf_len));
+            int in_hand = sinc_in_hand(at);
             if (in_hand <= reach_len) {
-                // Staging may move the buffer: finish the frames queued on it.
                 flush();
-                priv->buf_pos = buf_pos;
-                priv->out_done = out_done;
-                // Normally one staging call. Only when it took input and
-                // still left no more than a reach ahead (the first staging
-                // of a stream at the smallest ratios, with several channels,
-                // has room for just a reach) is it asked again: otherwise
-                // the call would end with input on offer and no frame made,
-                // which a caller reads as the end of the stream.
-                long in_before;
-                do {
-                    in_before = priv->in_done;
-                    const int code = prepare_data(priv, channels, data, reach_len);
-                    state->last_error = code;
-                    if (code != SRC_E_OK)
-                        return code;
-                    buf_pos = priv->buf_pos;
-                    buf_end = priv->buf_end;
-                    buf_len = priv->buf_len;
-                    in_hand = static_cast<int>(
-                        sinc_wrap(static_cast<long>(buf_end) - buf_pos + buf_len, buf_len));
-                } while (in_hand <= reach_len && priv->in_done > in_before);
+                const int code = sinc_stage(state, priv, *data, reach_len, at, in_hand);
+                if (code != SRC_E_OK)
+                    return code;
                 if (in_hand <= reach_len)
                     break;
             }
-
-            // End of the stream. buf_pos and buf_stop count samples while
-            // frac_pos and stop_margin count frames; they are added as they
-            // are. One channel stops strictly past the end, more channels
-            // already at it.
-            if (priv->buf_stop >= 0) {
-                const double at = (static_cast<double>(buf_pos) + frac_pos) + stop_margin;
-                const double stop = static_cast<double>(priv->buf_stop);
-                if (N == 1 ? at > stop : at >= stop)
-                    break;
-            }
-
-            if (!ramps && priv->buf_stop < 0 && buf_pos > 0 && buf_end <= buf_len && offsets_in_range &&
-                frac_pos >= 0.0 && frac_pos <= 1.0) {
-                // A run of frames up to the next staging, with the tests above
-                // settled in advance: nothing is staged during the run, so the
-                // end stays unstaged; and a position in (0, limit) has more
-                // than a reach in hand (with 0 < buf_end - position < buf_len
-                // there, the wrap in the test leaves the difference as it is)
-                // and is its own wrap. The first position passed the test.
-                // The fractions stay in [0, 1], which bounds the offsets.
-                const int limit = buf_end - reach_len;
-                bool staged_enough = true;
-                do {
-                    // Up to the end of the batch or of the output.
-                    if (queued == 0)
-                        queued_at = out_done;
-                    const long room = (out_total - out_done) / C;
-                    const int end =
-                        room < SINC_KERNEL_BATCH - queued ? queued + static_cast<int>(room) : SINC_KERNEL_BATCH;
-                    int k = queued;
-                    do {
-                        queue[k].buf_pos = buf_pos;
-                        queue[k].tap_offset =
-                            static_cast<int>(rint_to_long_in_range((frac_pos * scaled_step) * 4096.0));
-                        ++k;
-                        frac_pos = constant.next(frac_pos, whole);
-                        const long next = buf_pos + C * whole;
-                        if (next >= limit) {
-                            buf_pos = static_cast<int>(sinc_wrap(next, buf_len));
-                            staged_enough = false;
-                            break;
-                        }
-                        buf_pos = static_cast<int>(next);
-                    } while (k < end);
-                    out_done += static_cast<long>(k - queued) * C;
-                    queued = k;
-                    if (queued == SINC_KERNEL_BATCH)
-                        flush();
-                } while (staged_enough && out_done < out_total);
+            if (sinc_past_end<N>(priv->staging.buf_stop, at, stop_margin))
+                break;
+            if (sinc_may_run(ramps, priv->staging.buf_stop, at, offsets_in_range)) {
+                sinc_constant_run(C, out_total, reach_len, constant, ratio.scaled_step, queue, batch, at, flush);
                 continue;
             }
-
-            if (ramps) {
-                live_ratio = ramp_ratio(cur_ratio, target, out_done, out_total);
-                set_ratio();
-            }
-
-            frame.buf_pos = buf_pos;
-            frame.tap_offset = static_cast<int>(rint_to_long((frac_pos * scaled_step) * 4096.0));
-            if (queued == 0)
-                queued_at = out_done;
-            queue[queued++] = frame;
-            if (queued == SINC_KERNEL_BATCH)
-                flush();
-
-            if (ramps) {
-                const double position = frac_pos + inc;
-                frac_pos = unit_fraction(position);
-                whole = rint_to_long(position - frac_pos);
-            } else {
-                frac_pos = constant.next(frac_pos, whole);
-            }
-            out_done += channels;
-            buf_pos = static_cast<int>(sinc_wrap(buf_pos + channels * whole, buf_len));
-        } while (out_done < out_total);
+            sinc_single_frame(channels, ramps, cur_ratio, target, out_total, step, constant, ratio, frame, queue,
+                              batch, at, flush);
+        } while (at.out_done < out_total);
         flush();
 
-        priv->buf_pos = buf_pos;
-        priv->out_done = out_done;
+        priv->staging.buf_pos = at.buf_pos;
+        priv->call.out_done = at.out_done;
     }
 
-    state->cur_ratio = live_ratio;
-    state->carry_pos = frac_pos;
-    data->out_frames_made = priv->out_done / channels;
-    data->in_frames_used = priv->in_done / channels;
+    state->cur_ratio = ratio.live;
+    state->carry_pos = at.frac_pos;
+    data->out_frames_made = priv->call.out_done / channels;
+    data->in_frames_used = priv->call.in_done / channels;
     return SRC_E_OK;
 }
 

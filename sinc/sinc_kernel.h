@@ -12,26 +12,14 @@
 #ifndef QUILVANE_SINC_SINC_KERNEL_H
 #define QUILVANE_SINC_SINC_KERNEL_H
 
-#include "sinc/sinc_state.h"
-
-// Everything one output frame depends on, apart from the channel count.
-struct SINC_FRAME {
-    const float *buffer;   // staging area
-    const float *coeffs;   // the table, half_len + 2 entries
-    int buf_pos;           // channel 0 of the input frame at or before the position
-    int tap_offset;        // table position of the innermost left tap: fraction x scaled step
-    int fixed_step;        // table positions between neighbouring taps
-    int tap_limit;         // half_len << SHIFT_BITS: no tap lies beyond it
-    double out_scale;      // gain that undoes the stretch of the filter below ratio 1
-};
+#include "sinc/sinc_frame.h"
 
 // Table entry at a fixed-point position, interpolated between the entry at
 // or below it and the next one. The difference of the two entries is formed
 // in single precision, the interpolation in double.
 inline double sinc_weight(const float *coeffs, int tap_index) {
     const int k = tap_index >> SHIFT_BITS;
-    const double fraction =
-        static_cast<double>(tap_index & ((1 << SHIFT_BITS) - 1)) * (1.0 / (1 << SHIFT_BITS));
+    const double fraction = static_cast<double>(tap_index & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT;
     const float diff = coeffs[k + 1] - coeffs[k];
     return static_cast<double>(coeffs[k]) + fraction * static_cast<double>(diff);
 }

@@ -29,14 +29,34 @@ const char *const sinc_descriptions[] = {
     "Band limited sinc interpolation, fastest, 97dB SNR, 80% BW.",
 };
 
+// The operations table of each count of SincRoutineChannelCounts, and the
+// general one (0).
+template <int N>
+constexpr const SRC_OPS *kOpsOf = &sinc_ops_nch;
+template <>
+constexpr const SRC_OPS *kOpsOf<1> = &sinc_ops_1ch;
+template <>
+constexpr const SRC_OPS *kOpsOf<2> = &sinc_ops_2ch;
+template <>
+constexpr const SRC_OPS *kOpsOf<4> = &sinc_ops_4ch;
+template <>
+constexpr const SRC_OPS *kOpsOf<6> = &sinc_ops_6ch;
+
+template <int... Counts>
+constexpr bool each_has_its_table(ChannelCounts<Counts...>) {
+    return ((kOpsOf<Counts> != &sinc_ops_nch) && ...);
+}
+static_assert(each_has_its_table(SincRoutineChannelCounts{}), "a count with a routine of its own has its table");
+
 const SRC_OPS *ops_for(int channels) {
-    switch (channels) {
-    case 1: return &sinc_ops_1ch;
-    case 2: return &sinc_ops_2ch;
-    case 4: return &sinc_ops_4ch;
-    case 6: return &sinc_ops_6ch;
-    default: return &sinc_ops_nch;
-    }
+    return with_channel_count(SincRoutineChannelCounts{}, channels, []<int N>() { return kOpsOf<N>; });
+}
+
+// Whether an object is a sinc converter: only those have these tables.
+bool is_sinc(const SRC_STATE *state) {
+    const SRC_OPS *ops = state->ops;
+    return ops == &sinc_ops_1ch || ops == &sinc_ops_2ch || ops == &sinc_ops_4ch || ops == &sinc_ops_6ch ||
+           ops == &sinc_ops_nch;
 }
 
 // The table of each quality, with the coefficient count that the table
@@ -57,7 +77,7 @@ TABLE_CHOICE table_for(int converter_type) {
 
 // Floats allocated for the buffer: the staging area and its guard.
 std::size_t buffer_bytes(const SINC_STATE *priv, int channels) {
-    return (static_cast<std::size_t>(priv->buf_len) + static_cast<std::size_t>(channels)) * sizeof(float);
+    return (static_cast<std::size_t>(priv->staging.buf_len) + static_cast<std::size_t>(channels)) * sizeof(float);
 }
 
 }  // namespace
@@ -94,10 +114,10 @@ SRC_STATE *sinc_new(int converter_type, int channels, int *error) {
     priv->coeffs = table.coeffs;
     priv->half_len = table.coeff_count - 2;
     priv->step = table.step;
-    priv->buf_len = sinc_staging_len(table.coeff_count, table.step, channels);
+    priv->staging.buf_len = sinc_staging_len(table.coeff_count, table.step, channels);
 
-    priv->buffer = static_cast<float *>(mem_zalloc(buffer_bytes(priv, channels)));
-    if (priv->buffer == nullptr) {
+    priv->staging.buffer = static_cast<float *>(mem_zalloc(buffer_bytes(priv, channels)));
+    if (priv->staging.buffer == nullptr) {
         mem_free(priv);
         mem_free(state);
         *error = SRC_E_NOMEM;
@@ -105,13 +125,14 @@ SRC_STATE *sinc_new(int converter_type, int channels, int *error) {
     }
     priv->weights = sinc_weights_new(priv->half_len, priv->step);
     if (priv->weights == nullptr) {
-        mem_free(priv->buffer);
+        mem_free(priv->staging.buffer);
         mem_free(priv);
         mem_free(state);
         *error = SRC_E_NOMEM;
         return nullptr;
     }
-    priv->kernel = sinc_kernel_for(sinc_kernel_default_path(), channels);
+    priv->kernel_path = sinc_kernel_chosen_path();
+    priv->kernel = sinc_kernel_for(priv->kernel_path, channels);
     state->priv = priv;
     sinc_clear(state);
     *error = SRC_E_OK;
@@ -122,13 +143,13 @@ void sinc_clear(SRC_STATE *state) {
     auto *priv = static_cast<SINC_STATE *>(state->priv);
     if (priv == nullptr)
         return;
-    priv->buf_pos = 0;
-    priv->buf_end = 0;
-    priv->buf_stop = -1;
+    SINC_STAGING &area = priv->staging;
+    area.buf_pos = 0;
+    area.buf_end = 0;
+    area.buf_stop = -1;
     // The zeros stand for the silence before the first input sample.
-    std::memset(priv->buffer, 0, static_cast<std::size_t>(priv->buf_len) * sizeof(float));
-    std::memset(priv->buffer + priv->buf_len, 0xAA,
-                static_cast<std::size_t>(state->channels) * sizeof(float));
+    std::memset(area.buffer, 0, static_cast<std::size_t>(area.buf_len) * sizeof(float));
+    std::memset(area.buffer + area.buf_len, 0xAA, static_cast<std::size_t>(state->channels) * sizeof(float));
 }
 
 SRC_STATE *sinc_clone(SRC_STATE *state) {
@@ -147,17 +168,17 @@ SRC_STATE *sinc_clone(SRC_STATE *state) {
     }
     *copy_priv = *priv;
     const std::size_t bytes = buffer_bytes(priv, state->channels);
-    copy_priv->buffer = static_cast<float *>(mem_alloc(bytes));
-    if (copy_priv->buffer == nullptr) {
+    copy_priv->staging.buffer = static_cast<float *>(mem_alloc(bytes));
+    if (copy_priv->staging.buffer == nullptr) {
         mem_free(copy);
         mem_free(copy_priv);
         return nullptr;
     }
-    std::memcpy(copy_priv->buffer, priv->buffer, bytes);
+    std::memcpy(copy_priv->staging.buffer, priv->staging.buffer, bytes);
     copy_priv->weights = sinc_weights_clone(priv->weights);
     if (copy_priv->weights == nullptr) {
         mem_free(copy);
-        mem_free(copy_priv->buffer);
+        mem_free(copy_priv->staging.buffer);
         mem_free(copy_priv);
         return nullptr;
     }
@@ -171,10 +192,28 @@ void sinc_release(SRC_STATE *state) {
     auto *priv = static_cast<SINC_STATE *>(state->priv);
     if (priv != nullptr) {
         sinc_weights_free(priv->weights);
-        mem_free(priv->buffer);
+        mem_free(priv->staging.buffer);
         mem_free(priv);
     }
     mem_free(state);
+}
+
+bool sinc_select_kernel(SRC_STATE *state, int path) {
+    if (state == nullptr || state->priv == nullptr || !is_sinc(state))
+        return false;
+    const sinc_kernel_fn kernel = sinc_kernel_for(path, state->channels);
+    if (kernel == nullptr)
+        return false;
+    auto *priv = static_cast<SINC_STATE *>(state->priv);
+    priv->kernel = kernel;
+    priv->kernel_path = path;
+    return true;
+}
+
+int sinc_kernel_path_of(const SRC_STATE *state) {
+    if (state == nullptr || state->priv == nullptr || !is_sinc(state))
+        return -1;
+    return static_cast<const SINC_STATE *>(state->priv)->kernel_path;
 }
 
 const char *sinc_name(int converter_type) {

@@ -1,7 +1,8 @@
-// Private record of the band-limited sinc converters and the family's
-// life-cycle operations. One record type serves all three qualities and every
-// channel count; the quality only chooses the coefficient table, the channel
-// count only chooses the operations table.
+// Private record of the band-limited sinc converters, the family's
+// life-cycle operations, and the kernel path of a converter. One record type
+// serves all three qualities and every channel count; the quality only
+// chooses the coefficient table, the channel count only chooses the
+// operations table.
 #ifndef QUILVANE_SINC_SINC_STATE_H
 #define QUILVANE_SINC_SINC_STATE_H
 
@@ -9,7 +10,7 @@
 
 #include "frame/internal.h"
 #include "sinc/kernel_dispatch.h"
-#include "sinc/kernel_weights.h"
+#include "sinc/weight_cache.h"
 
 inline constexpr std::int32_t SINC_MARKER = 0x026A5050;
 
@@ -17,40 +18,48 @@ inline constexpr std::int32_t SINC_MARKER = 0x026A5050;
 // accumulator arrays of the general-count routine.
 inline constexpr int SINC_MAX_CHANNELS = 128;
 
-// Fraction bits of a fixed-point table position.
-inline constexpr int SHIFT_BITS = 12;
+// The staging area: the input copied into one linear window, so that a
+// kernel reads every sample it needs side by side (prepare_data.h). Indices
+// in samples.
+struct SINC_STAGING {
+    // buf_len floats of staging area followed by a guard of `channels` floats
+    // that hold 0xAA bytes and are never read or written by the converter.
+    float *buffer;
+    int buf_pos;                // first sample of the current input frame; 0 only before the first staging
+    int buf_end;                // one past the last staged sample
+    int buf_stop;               // -1, or one past the last real input sample once the end is staged
+    int buf_len;                // staging area length, fixed at creation
+};
 
-struct SINC_STATE {
-    std::int32_t marker;        // SINC_MARKER; written at creation, never tested
-
-    // Samples (frames x channels) of the latest process call only.
+// The counts of the latest process call, in samples (frames x channels).
+// Each call sets them afresh; between calls they mean nothing.
+struct SINC_CALL {
     long in_total;              // offered
     long in_done;               // copied into the staging area so far
     long out_total;             // output capacity
     long out_done;              // written so far
+};
+
+struct SINC_STATE {
+    std::int32_t marker;        // SINC_MARKER; written at creation, never tested
+
+    SINC_CALL call;             // the latest call's counts
 
     // The filter, fixed at creation.
     int half_len;               // coefficients of one half: table length - 2
     int step;                   // table entries per input period at ratio >= 1
     const float *coeffs;        // shared read-only table, never owned
 
-    // Staging area indices, in samples.
-    int buf_pos;                // first sample of the current input frame; 0 only before the first staging
-    int buf_end;                // one past the last staged sample
-    int buf_stop;               // -1, or one past the last real input sample once the end is staged
-    int buf_len;                // staging area length, fixed at creation
+    SINC_STAGING staging;       // the input staged so far, owned by the record
 
     // Per-channel sums of the general-count routine; meaningless between frames.
     double left_acc[SINC_MAX_CHANNELS];
     double right_acc[SINC_MAX_CHANNELS];
 
-    // buf_len floats of staging area followed by a guard of `channels` floats
-    // that hold 0xAA bytes and are never read or written by the converter.
-    float *buffer;
-
-    // The kernel in use (the fastest this machine runs, chosen at creation)
-    // and its cache of weight rows, owned by the record.
+    // The kernel in use (chosen at creation: sinc_kernel_chosen_path), its
+    // path, and its cache of weight rows, owned by the record.
     sinc_kernel_fn kernel;
+    int kernel_path;
     SINC_WEIGHTS *weights;
 };
 
@@ -67,6 +76,13 @@ extern const SRC_OPS sinc_ops_nch;
 // entries per period: three of the widest reaches (at the smallest ratio)
 // plus one sample, and never less than 4096 frames' worth.
 int sinc_staging_len(int coeff_count, int step, int channels);
+
+// Makes a sinc converter use a path from now on; false (and nothing changes)
+// when the object is not a sinc converter or the machine cannot run the path.
+bool sinc_select_kernel(SRC_STATE *state, int path);
+
+// The kernel path a sinc converter uses, -1 for any other object.
+int sinc_kernel_path_of(const SRC_STATE *state);
 
 void sinc_clear(SRC_STATE *state);
 SRC_STATE *sinc_clone(SRC_STATE *state);

@@ -40,7 +40,7 @@ std::vector<void *> owned_blocks(SRC_STATE *state, int id) {
     if (id == SRC_CONV_LINEAR)
         return {state, state->priv, static_cast<LINEAR_STATE *>(state->priv)->last_frame};
     const auto *priv = static_cast<SINC_STATE *>(state->priv);
-    return {state, state->priv, priv->buffer, priv->weights};
+    return {state, state->priv, priv->staging.buffer, priv->weights};
 }
 
 int block_count(int id) { return id == SRC_CONV_ZOH || id == SRC_CONV_LINEAR ? 3 : 4; }
@@ -49,7 +49,7 @@ std::size_t buffer_bytes(SRC_STATE *state, int id) {
     if (id == SRC_CONV_ZOH || id == SRC_CONV_LINEAR)
         return static_cast<std::size_t>(state->channels) * sizeof(float);
     const auto *priv = static_cast<SINC_STATE *>(state->priv);
-    return static_cast<std::size_t>(priv->buf_len + state->channels) * sizeof(float);
+    return static_cast<std::size_t>(priv->staging.buf_len + state->channels) * sizeof(float);
 }
 
 std::vector<void *> blocks_of(const std::vector<memory_probe::Allocation> &allocations) {
@@ -448,6 +448,14 @@ void expect_same_counts(const Record *a, const Record *b) {
     EXPECT_EQ(a->out_done, b->out_done);
 }
 
+void expect_same_counts(const SINC_STATE *a, const SINC_STATE *b) {
+    EXPECT_EQ(a->marker, b->marker);
+    EXPECT_EQ(a->call.in_total, b->call.in_total);
+    EXPECT_EQ(a->call.in_done, b->call.in_done);
+    EXPECT_EQ(a->call.out_total, b->call.out_total);
+    EXPECT_EQ(a->call.out_done, b->call.out_done);
+}
+
 template <class Record>
 void expect_same_held_record(SRC_STATE *source, SRC_STATE *copy) {
     const auto *a = static_cast<const Record *>(source->priv);
@@ -499,14 +507,14 @@ TEST(CloneCopies, EveryFieldOfObjectAndRecord) {
             EXPECT_EQ(a->half_len, b->half_len);
             EXPECT_EQ(a->step, b->step);
             EXPECT_EQ(a->coeffs, b->coeffs);
-            EXPECT_EQ(a->buf_pos, b->buf_pos);
-            EXPECT_EQ(a->buf_end, b->buf_end);
-            EXPECT_EQ(a->buf_stop, b->buf_stop);
-            EXPECT_EQ(a->buf_len, b->buf_len);
+            EXPECT_EQ(a->staging.buf_pos, b->staging.buf_pos);
+            EXPECT_EQ(a->staging.buf_end, b->staging.buf_end);
+            EXPECT_EQ(a->staging.buf_stop, b->staging.buf_stop);
+            EXPECT_EQ(a->staging.buf_len, b->staging.buf_len);
             EXPECT_EQ(std::memcmp(a->left_acc, b->left_acc, sizeof a->left_acc), 0);
             EXPECT_EQ(std::memcmp(a->right_acc, b->right_acc, sizeof a->right_acc), 0);
-            EXPECT_EQ(std::memcmp(a->buffer, b->buffer,
-                                  static_cast<std::size_t>(a->buf_len + k.channels) * sizeof(float)),
+            EXPECT_EQ(std::memcmp(a->staging.buffer, b->staging.buffer,
+                                  static_cast<std::size_t>(a->staging.buf_len + k.channels) * sizeof(float)),
                       0);
         }
         src_delete(copy);

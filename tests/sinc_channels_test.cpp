@@ -27,7 +27,6 @@ using namespace sinc_test;
 TEST(SincStartCorrection, DroppedTapsAreRoundedUpToWholeFrames) {
     // Ratio 1, fraction 0 on the fastest table: 19 strides per half.
     const int strides = 19;
-    const int fixed_step = 128 << SHIFT_BITS;
     struct Case {
         int channels;
         int start;      // buf_pos - channels x strides
@@ -35,14 +34,11 @@ TEST(SincStartCorrection, DroppedTapsAreRoundedUpToWholeFrames) {
     } cases[] = {{2, -3, 1}, {6, -12, 0}, {3, -1, 2}, {1, -4, 0}};
     for (const Case &c : cases) {
         std::vector<float> buffer(1000, 0.0f);
-        SINC_FRAME f{};
-        f.buffer = buffer.data();
-        f.coeffs = fastest_table.coeffs;
+        SINC_FRAME f = sinc_frame_for(buffer.data(), fastest_table.coeffs, FASTEST_TABLE_LEN - 2);
+        const double scaled_step = sinc_scaled_step(1.0, fastest_table.step);
+        sinc_frame_set_ratio(f, scaled_step, fastest_table.step);
         f.buf_pos = c.start + c.channels * strides;
-        f.tap_offset = 0;
-        f.fixed_step = fixed_step;
-        f.tap_limit = 2462 << SHIFT_BITS;
-        f.out_scale = 1.0;
+        f.tap_offset = sinc_tap_offset(0.0, scaled_step);
         const int dropped = (c.first_read - c.start) / c.channels;
         const float expected = fastest_table.coeffs[128 * (strides - dropped)];
         std::vector<double> left(c.channels), right(c.channels);
@@ -72,7 +68,7 @@ TEST(SincEndOfStream, OneAndTwoChannelsCompareDifferently) {
     float out[8] = {};
     SRC_DATA d = run(stereo.get(), out, 4, 1.0);
     EXPECT_EQ(d.out_frames_made, 1);
-    EXPECT_EQ(priv_of(stereo.get())->buf_pos, 100);
+    EXPECT_EQ(priv_of(stereo.get())->staging.buf_pos, 100);
     d = run(stereo.get(), out, 4, 1.0);
     EXPECT_EQ(d.out_frames_made, 0) << "the stream has ended";
 
@@ -126,7 +122,7 @@ void expect_fixed_matches_general(int id, long frames, std::uint32_t seed) {
     ASSERT_EQ(fa.made, fb.made) << C;
     EXPECT_GT(fa.made, frames / 4) << C;
     EXPECT_EQ(std::memcmp(fa.out.data(), fb.out.data(), fa.out.size() * sizeof(float)), 0) << C << " channels";
-    EXPECT_EQ(priv_of(a.get())->buf_pos, priv_of(b.get())->buf_pos);
+    EXPECT_EQ(priv_of(a.get())->staging.buf_pos, priv_of(b.get())->staging.buf_pos);
     EXPECT_EQ(a->carry_pos, b->carry_pos);
     EXPECT_EQ(a->cur_ratio, b->cur_ratio);
 }

@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "quilvane.h"
-#include "sinc/kernel_dispatch.h"
+#include "sinc/sinc_state.h"
+#include "sinc_kernel_test_util.h"
 
 namespace {
+
+using sinc_kernel_test::OnEachFastPath;
 
 std::vector<float> run(int id, int channels, int path, double from, double to) {
     SRC_STATE *s = src_new(id, channels, nullptr);
@@ -27,19 +30,18 @@ std::vector<float> run(int id, int channels, int path, double from, double to) {
     return out;
 }
 
-TEST(SincKernelPaths, BatchWithFramesOfDifferentWidthsGivesThePlainBits) {
+class SincKernelBatch : public OnEachFastPath {};
+QUILVANE_ON_EACH_FAST_PATH(SincKernelBatch);
+
+TEST_P(SincKernelBatch, FramesOfDifferentWidthsGiveThePlainBits) {
     for (int id = 0; id <= 2; ++id)
         for (int channels : {1, 2, 3})
             for (auto [from, to] : {std::pair{0.5, 256.0}, std::pair{256.0, 0.5}, std::pair{0.9, 40.0}}) {
+                SCOPED_TRACE(testing::Message() << "id " << id << ", " << channels << " channels, ramp " << from
+                                                << " to " << to);
                 const std::vector<float> plain = run(id, channels, SINC_KERNEL_PLAIN, from, to);
-                for (int path = 1; path < SINC_KERNEL_PATHS; ++path) {
-                    if (sinc_kernel_for(path, channels) == nullptr)
-                        continue;
-                    SCOPED_TRACE(testing::Message() << "id " << id << ", " << channels << " channels, path "
-                                                    << path << ", ramp " << from << " to " << to);
-                    const std::vector<float> fast = run(id, channels, path, from, to);
-                    EXPECT_EQ(0, std::memcmp(fast.data(), plain.data(), plain.size() * sizeof(float)));
-                }
+                const std::vector<float> fast = run(id, channels, path(), from, to);
+                EXPECT_EQ(0, std::memcmp(fast.data(), plain.data(), plain.size() * sizeof(float)));
             }
 }
 

@@ -32,7 +32,7 @@ TEST(SincOneFrame, TapsOfOneFrame) {
     StatePtr s = make(SRC_CONV_SINC_FASTEST, 1);
     for (int j = 0; j < 60; ++j) {
         place(s.get(), 30, 51, 0.25, 2.0);
-        priv_of(s.get())->buffer[j] = 1.0f;
+        priv_of(s.get())->staging.buffer[j] = 1.0f;
         float out = -1.0f;
         const SRC_DATA d = run(s.get(), &out, 1, 2.0);
         ASSERT_EQ(d.out_frames_made, 1) << j;
@@ -44,18 +44,26 @@ TEST(SincOneFrame, TapsOfOneFrame) {
         EXPECT_EQ(out, expected) << "sample " << j;
     }
     // The position advanced by 0.5: same input frame, fraction 0.75.
-    EXPECT_EQ(priv_of(s.get())->buf_pos, 30);
+    EXPECT_EQ(priv_of(s.get())->staging.buf_pos, 30);
     EXPECT_EQ(s->carry_pos, 0.75);
     EXPECT_EQ(s->cur_ratio, 2.0);
 }
 
+static_assert(SHIFT_BITS == 12 && SINC_FIXED_ONE == 4096 && SINC_FIXED_FRACTION == 4095 &&
+                  SINC_FIXED_SCALE == 4096.0 && SINC_FIXED_UNIT * 4096.0 == 1.0,
+              "table positions have 12 fraction bits");
+
+// The frame of the fastest table at ratio 1.5 and fraction 0.25, as the
+// driver makes it; below ratio 1 the stride and the gain shrink with it.
 TEST(SincOneFrame, FilterValuesOfTheFrame) {
-    SINC_FRAME f{};
-    const double scaled_step = 128.0;
-    f.tap_offset = static_cast<int>(std::lrint((0.25 * scaled_step) * 4096.0));
-    f.fixed_step = static_cast<int>(std::lrint(scaled_step * 4096.0));
-    f.tap_limit = 2462 << SHIFT_BITS;
+    SINC_FRAME f = sinc_frame_for(nullptr, fastest_table.coeffs, FASTEST_TABLE_LEN - 2);
+    const double scaled_step = sinc_scaled_step(1.5, fastest_table.step);
+    sinc_frame_set_ratio(f, scaled_step, fastest_table.step);
+    f.tap_offset = sinc_tap_offset(0.25, scaled_step);
+    EXPECT_EQ(scaled_step, 128.0);
+    EXPECT_EQ(f.out_scale, 1.0);
     EXPECT_EQ(f.tap_offset, 131072);
+    EXPECT_EQ(sinc_tap_offset_in_range(0.25, scaled_step), 131072);
     EXPECT_EQ(f.fixed_step, 524288);
     EXPECT_EQ(f.tap_limit, 10084352);
     const int left_count = (f.tap_limit - f.tap_offset) / f.fixed_step;
@@ -65,6 +73,15 @@ TEST(SincOneFrame, FilterValuesOfTheFrame) {
     EXPECT_EQ(first, 393216);
     EXPECT_EQ((f.tap_limit - first) / f.fixed_step, 18);
     EXPECT_EQ(first + 18 * f.fixed_step, 9830400);
+
+    const double half = sinc_scaled_step(0.5, fastest_table.step);
+    sinc_frame_set_ratio(f, half, fastest_table.step);
+    EXPECT_EQ(half, 64.0);
+    EXPECT_EQ(f.fixed_step, 262144);
+    EXPECT_EQ(f.out_scale, 0.5);
+    EXPECT_EQ(sinc_tap_offset(0.3, half), static_cast<int>(std::lrint((0.3 * 64.0) * 4096.0)));
+    EXPECT_TRUE(sinc_tap_offsets_in_range(half));
+    EXPECT_FALSE(sinc_tap_offsets_in_range(262144.0)) << "2^18 entries a frame: offsets up to 2^30";
 }
 
 // Interpolation between entries: k from the high bits, the fraction from
@@ -74,7 +91,8 @@ TEST(SincKernel, WeightInterpolatesBetweenNeighbours) {
     const int k = 777;
     for (int frac : {0, 1, 2048, 4095}) {
         const float diff = c[k + 1] - c[k];
-        const double expected = static_cast<double>(c[k]) + (frac / 4096.0) * static_cast<double>(diff);
+        const double expected =
+            static_cast<double>(c[k]) + (frac / static_cast<double>(SINC_FIXED_ONE)) * static_cast<double>(diff);
         EXPECT_EQ(sinc_weight(c, (k << SHIFT_BITS) + frac), expected) << frac;
     }
     // At the end of the half the fraction is 0 and the zero entry adds nothing.
@@ -117,8 +135,8 @@ TEST(SincCall, NoOutputRoomMovesOnlyTheWholeCarriedFrames) {
     ASSERT_EQ(sinc_process_2ch(s.get(), &d), SRC_E_OK);
     EXPECT_EQ(d.out_frames_made, 0);
     EXPECT_EQ(d.in_frames_used, 0);
-    EXPECT_EQ(priv_of(s.get())->buf_pos, 106);
-    EXPECT_EQ(priv_of(s.get())->buf_end, 400) << "nothing staged";
+    EXPECT_EQ(priv_of(s.get())->staging.buf_pos, 106);
+    EXPECT_EQ(priv_of(s.get())->staging.buf_end, 400) << "nothing staged";
     EXPECT_EQ(s->carry_pos, 0.25);
     EXPECT_EQ(s->cur_ratio, 1.5);
 }
@@ -142,8 +160,8 @@ TEST(SincCall, RatioInForceIsChecked) {
         EXPECT_EQ(d.in_frames_used, 33) << "block untouched";
         EXPECT_EQ(d.out_frames_made, 44);
         EXPECT_EQ(s->last_error, 7);
-        EXPECT_EQ(priv_of(s.get())->in_total, 64) << "the counters are set before the check";
-        EXPECT_EQ(priv_of(s.get())->out_total, 8);
+        EXPECT_EQ(priv_of(s.get())->call.in_total, 64) << "the counters are set before the check";
+        EXPECT_EQ(priv_of(s.get())->call.out_total, 8);
     }
     SRC_STATE bare{};
     bare.channels = 1;
@@ -203,7 +221,7 @@ TEST(SincStartCorrection, OneChannelStartsAtTheFirstSample) {
     // Ratio 1, fraction 0: 19 strides of 524288 would reach index 5 - 19.
     for (int j : {0, 5, 6}) {
         place(s.get(), 5, 100, 0.0, 1.0);
-        priv_of(s.get())->buffer[j] = 1.0f;
+        priv_of(s.get())->staging.buffer[j] = 1.0f;
         float out = -1.0f;
         ASSERT_EQ(run(s.get(), &out, 1, 1.0).out_frames_made, 1);
         const float expected = j <= 5 ? fastest_table.coeffs[128 * (5 - j)] : fastest_table.coeffs[128];

@@ -113,7 +113,7 @@ TEST(SincPullMode, DrainedConverterEndsTheReadAndKeepsNewInputPending) {
     EXPECT_GE(drained, 749);
     EXPECT_EQ(sup.next, 500);
     EXPECT_EQ(src_error(s.get()), SRC_E_OK);
-    ASSERT_GE(priv_of(s.get())->buf_stop, 0) << "the stream has drained";
+    ASSERT_GE(priv_of(s.get())->staging.buf_stop, 0) << "the stream has drained";
 
     // The supply has input again.
     sup.stream = &second;

@@ -42,15 +42,15 @@ std::uint32_t bits_of(float f) {
 // The reset condition: empty indices, a silent staging area, an 0xAA guard.
 void expect_empty(SRC_STATE *state) {
     const SINC_STATE *p = priv_of(state);
-    EXPECT_EQ(p->buf_pos, 0);
-    EXPECT_EQ(p->buf_end, 0);
-    EXPECT_EQ(p->buf_stop, -1);
+    EXPECT_EQ(p->staging.buf_pos, 0);
+    EXPECT_EQ(p->staging.buf_end, 0);
+    EXPECT_EQ(p->staging.buf_stop, -1);
     int nonzero = 0;
-    for (int i = 0; i < p->buf_len; ++i)
-        nonzero += bits_of(p->buffer[i]) != 0u;
+    for (int i = 0; i < p->staging.buf_len; ++i)
+        nonzero += bits_of(p->staging.buffer[i]) != 0u;
     EXPECT_EQ(nonzero, 0);
     for (int c = 0; c < state->channels; ++c)
-        EXPECT_EQ(bits_of(p->buffer[p->buf_len + c]), 0xAAAAAAAAu) << "guard " << c;
+        EXPECT_EQ(bits_of(p->staging.buffer[p->staging.buf_len + c]), 0xAAAAAAAAu) << "guard " << c;
 }
 
 // ---- creation --------------------------------------------------------------
@@ -78,7 +78,7 @@ TEST_P(SincCreation, StagingLengthAndFilterOfEachQuality) {
     EXPECT_EQ(conv.error, SRC_E_OK);
     const SINC_STATE *p = conv.priv();
     EXPECT_EQ(p->marker, SINC_MARKER);
-    EXPECT_EQ(p->buf_len, c.buf_len);
+    EXPECT_EQ(p->staging.buf_len, c.buf_len);
     EXPECT_EQ(p->half_len, c.half_len);
     EXPECT_EQ(p->step, c.step);
     EXPECT_EQ(p->coeffs, c.coeffs) << "points into the shared table";
@@ -163,18 +163,18 @@ TEST(SincReset, EmptiesTheStagingAreaAndKeepsEverythingElse) {
     std::vector<float> in(3 * 500, 0.25f), out(3 * 200);
     SRC_DATA d{in.data(), out.data(), 500, 200, 0, 0, 0, 1.5};
     ASSERT_EQ(src_process(conv.state, &d), SRC_E_OK);
-    ASSERT_GT(p->buf_pos, 0);
+    ASSERT_GT(p->staging.buf_pos, 0);
     // Scribble over the guard, as nothing in the library would.
     for (int c = 0; c < 3; ++c)
-        p->buffer[p->buf_len + c] = 1.0f;
+        p->staging.buffer[p->staging.buf_len + c] = 1.0f;
     const SINC_STATE before = *p;
     const SRC_STATE outer = *conv.state;
 
     sinc_clear(conv.state);
     expect_empty(conv.state);
-    EXPECT_EQ(p->in_total, before.in_total);
-    EXPECT_EQ(p->out_done, before.out_done);
-    EXPECT_EQ(p->buf_len, before.buf_len);
+    EXPECT_EQ(p->call.in_total, before.call.in_total);
+    EXPECT_EQ(p->call.out_done, before.call.out_done);
+    EXPECT_EQ(p->staging.buf_len, before.staging.buf_len);
     EXPECT_EQ(std::memcmp(p->left_acc, before.left_acc, sizeof p->left_acc), 0);
     EXPECT_EQ(std::memcmp(p->right_acc, before.right_acc, sizeof p->right_acc), 0);
     EXPECT_EQ(conv.state->cur_ratio, outer.cur_ratio) << "the frame's fields are src_reset's business";
@@ -194,11 +194,11 @@ TEST(SincClone, FreshCopyEqualsTheSourceToTheByte) {
     const SINC_STATE *a = conv.priv();
     const SINC_STATE *b = priv_of(copy);
     EXPECT_NE(a, b);
-    EXPECT_NE(a->buffer, b->buffer);
+    EXPECT_NE(a->staging.buffer, b->staging.buffer);
     EXPECT_EQ(copy->ops, conv.state->ops);
     EXPECT_EQ(b->coeffs, a->coeffs) << "the table is shared, not copied";
-    EXPECT_EQ(b->buf_len, a->buf_len);
-    EXPECT_EQ(std::memcmp(a->buffer, b->buffer, (a->buf_len + 5) * sizeof(float)), 0);
+    EXPECT_EQ(b->staging.buf_len, a->staging.buf_len);
+    EXPECT_EQ(std::memcmp(a->staging.buffer, b->staging.buffer, (a->staging.buf_len + 5) * sizeof(float)), 0);
     sinc_release(copy);
 
     SRC_STATE bare{};
@@ -233,9 +233,9 @@ TEST(SincClone, MidStreamCopyContinuesTheStream) {
         EXPECT_EQ(da.in_frames_used, db.in_frames_used);
         EXPECT_GT(da.out_frames_made, 0);
         EXPECT_EQ(std::memcmp(out_a.data(), out_b.data(), da.out_frames_made * channels * sizeof(float)), 0);
-        EXPECT_EQ(conv.priv()->buf_pos, priv_of(copy)->buf_pos);
-        EXPECT_EQ(conv.priv()->buf_end, priv_of(copy)->buf_end);
-        EXPECT_EQ(conv.priv()->buf_stop, priv_of(copy)->buf_stop);
+        EXPECT_EQ(conv.priv()->staging.buf_pos, priv_of(copy)->staging.buf_pos);
+        EXPECT_EQ(conv.priv()->staging.buf_end, priv_of(copy)->staging.buf_end);
+        EXPECT_EQ(conv.priv()->staging.buf_stop, priv_of(copy)->staging.buf_stop);
         EXPECT_EQ(conv.state->cur_ratio, copy->cur_ratio);
         EXPECT_EQ(conv.state->carry_pos, copy->carry_pos);
         src_delete(copy);
@@ -263,10 +263,10 @@ protected:
         block.data_in = null_input ? nullptr : input.data();
         block.in_frames = samples / C;
         block.end_of_input = end_of_input;
-        p->in_total = samples;
-        p->in_done = 0;
+        p->call.in_total = samples;
+        p->call.in_done = 0;
     }
-    int stage(int reach_len) { return prepare_data(p, C, &block, reach_len); }
+    int stage(int reach_len) { return prepare_data(p->staging, p->call, C, block, reach_len); }
 
     std::unique_ptr<Converter> conv;
     SINC_STATE *p = nullptr;
@@ -279,76 +279,76 @@ protected:
 TEST_F(Staging, OneChannelStreamAtRatioOne) {
     make(1);
     const int R = 20;
-    ASSERT_EQ(p->buf_len, 14788);
+    ASSERT_EQ(p->staging.buf_len, 14788);
 
     offer(1000, 0);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_pos, 20);
-    EXPECT_EQ(p->buf_end, 1020);
-    EXPECT_EQ(p->in_done, 1000);
-    EXPECT_EQ(p->buf_stop, -1);
+    EXPECT_EQ(p->staging.buf_pos, 20);
+    EXPECT_EQ(p->staging.buf_end, 1020);
+    EXPECT_EQ(p->call.in_done, 1000);
+    EXPECT_EQ(p->staging.buf_stop, -1);
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(p->buffer[i], 0.0f) << i;
-    EXPECT_EQ(p->buffer[20], 1.0f) << "first input sample at index R";
-    EXPECT_EQ(p->buffer[1019], 1000.0f);
+        EXPECT_EQ(p->staging.buffer[i], 0.0f) << i;
+    EXPECT_EQ(p->staging.buffer[20], 1.0f) << "first input sample at index R";
+    EXPECT_EQ(p->staging.buffer[1019], 1000.0f);
 
     // The routine has moved on to 20 samples before the end; the block is used.
-    p->buf_pos = 1000;
-    p->in_done = p->in_total;
+    p->staging.buf_pos = 1000;
+    p->call.in_done = p->call.in_total;
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_end, 1020) << "nothing to stage";
-    EXPECT_EQ(p->buf_stop, -1) << "end_of_input not set";
+    EXPECT_EQ(p->staging.buf_end, 1020) << "nothing to stage";
+    EXPECT_EQ(p->staging.buf_stop, -1) << "end_of_input not set";
 
     offer(1000, 1);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_end, 2020);
-    EXPECT_EQ(p->buffer[1020], 1001.0f);
-    EXPECT_EQ(p->buf_stop, -1) << "1020 samples ahead: the tail waits";
+    EXPECT_EQ(p->staging.buf_end, 2020);
+    EXPECT_EQ(p->staging.buffer[1020], 1001.0f);
+    EXPECT_EQ(p->staging.buf_stop, -1) << "1020 samples ahead: the tail waits";
 
-    p->buf_pos = 2000;
+    p->staging.buf_pos = 2000;
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_stop, 2020);
-    EXPECT_EQ(p->buf_end, 2045) << "tail of R + 5 samples";
+    EXPECT_EQ(p->staging.buf_stop, 2020);
+    EXPECT_EQ(p->staging.buf_end, 2045) << "tail of R + 5 samples";
     for (int i = 2020; i < 2045; ++i)
-        EXPECT_EQ(p->buffer[i], 0.0f) << i;
-    EXPECT_EQ(p->buffer[2019], 2000.0f);
+        EXPECT_EQ(p->staging.buffer[i], 0.0f) << i;
+    EXPECT_EQ(p->staging.buffer[2019], 2000.0f);
 
     // Draining: nothing more is staged, whatever the block brings.
     offer(100, 0);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_end, 2045);
-    EXPECT_EQ(p->in_done, 0);
-    EXPECT_EQ(p->buf_stop, 2020);
+    EXPECT_EQ(p->staging.buf_end, 2045);
+    EXPECT_EQ(p->call.in_done, 0);
+    EXPECT_EQ(p->staging.buf_stop, 2020);
 }
 
 TEST_F(Staging, CompactionKeepsTheLiveWindowInOrder) {
     make(1);
     const int R = 20;
-    for (int i = 0; i < p->buf_len; ++i)
-        p->buffer[i] = static_cast<float>(i);
-    p->buf_pos = 14758;
-    p->buf_end = 14778;
+    for (int i = 0; i < p->staging.buf_len; ++i)
+        p->staging.buffer[i] = static_cast<float>(i);
+    p->staging.buf_pos = 14758;
+    p->staging.buf_end = 14778;
     offer(20000, 0);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_pos, 20);
+    EXPECT_EQ(p->staging.buf_pos, 20);
     for (int i = 0; i < 40; ++i)
-        ASSERT_EQ(p->buffer[i], static_cast<float>(14738 + i)) << "moved in order, index " << i;
+        ASSERT_EQ(p->staging.buffer[i], static_cast<float>(14738 + i)) << "moved in order, index " << i;
     // w = 40 and room = 14748: the copy fills the area to its last sample.
-    EXPECT_EQ(p->in_done, 14748);
-    EXPECT_EQ(p->buf_end, 14788);
-    EXPECT_EQ(p->buffer[40], 1.0f);
-    EXPECT_EQ(bits_of(p->buffer[p->buf_len]), 0xAAAAAAAAu) << "guard untouched";
+    EXPECT_EQ(p->call.in_done, 14748);
+    EXPECT_EQ(p->staging.buf_end, 14788);
+    EXPECT_EQ(p->staging.buffer[40], 1.0f);
+    EXPECT_EQ(bits_of(p->staging.buffer[p->staging.buf_len]), 0xAAAAAAAAu) << "guard untouched";
 }
 
 TEST_F(Staging, RoomIsCutToWholeFrames) {
     make(2);
     const int R = 40;
-    ASSERT_EQ(p->buf_len, 29575);
+    ASSERT_EQ(p->staging.buf_len, 29575);
     offer(2 * 20000, 0);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_pos, 40);
-    EXPECT_EQ(p->in_done, 29494) << "room 29495 less the odd sample";
-    EXPECT_EQ(p->buf_end, 40 + 29494);
+    EXPECT_EQ(p->staging.buf_pos, 40);
+    EXPECT_EQ(p->call.in_done, 29494) << "room 29495 less the odd sample";
+    EXPECT_EQ(p->staging.buf_end, 40 + 29494);
 }
 
 TEST_F(Staging, EmptyBlockWithEndFlagAppendsTheTail) {
@@ -356,18 +356,18 @@ TEST_F(Staging, EmptyBlockWithEndFlagAppendsTheTail) {
     const int R = 40;
     offer(2 * 30, 0);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    ASSERT_EQ(p->buf_end, 100);
+    ASSERT_EQ(p->staging.buf_end, 100);
 
     // A null data_in ends nothing, even with the flag set.
     offer(0, 1, /*null_input=*/true);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_stop, -1);
-    EXPECT_EQ(p->buf_end, 100);
+    EXPECT_EQ(p->staging.buf_stop, -1);
+    EXPECT_EQ(p->staging.buf_end, 100);
 
     offer(0, 1);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_stop, 100);
-    EXPECT_EQ(p->buf_end, 145) << "R + 5 samples, not frames: buf_end is odd";
+    EXPECT_EQ(p->staging.buf_stop, 100);
+    EXPECT_EQ(p->staging.buf_end, 145) << "R + 5 samples, not frames: buf_end is odd";
 }
 
 TEST_F(Staging, TailWaitsWhileTwoReachesLieAhead) {
@@ -375,21 +375,21 @@ TEST_F(Staging, TailWaitsWhileTwoReachesLieAhead) {
     const int R = 20;
     offer(40, 1);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_stop, -1) << "exactly 2R ahead";
+    EXPECT_EQ(p->staging.buf_stop, -1) << "exactly 2R ahead";
     offer(0, 1);
-    p->buf_pos += 1;
+    p->staging.buf_pos += 1;
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_stop, 60);
-    EXPECT_EQ(p->buf_end, 85);
+    EXPECT_EQ(p->staging.buf_stop, 60);
+    EXPECT_EQ(p->staging.buf_end, 85);
 }
 
 TEST_F(Staging, FirstBlockThatIsAlsoTheLast) {
     make(1);
     offer(10, 1);
     ASSERT_EQ(stage(20), SRC_E_OK);
-    EXPECT_EQ(p->buf_pos, 20);
-    EXPECT_EQ(p->buf_stop, 30);
-    EXPECT_EQ(p->buf_end, 55);
+    EXPECT_EQ(p->staging.buf_pos, 20);
+    EXPECT_EQ(p->staging.buf_stop, 30);
+    EXPECT_EQ(p->staging.buf_end, 55);
 }
 
 // The ratio dropped after the first staging: the new reach exceeds buf_pos,
@@ -398,29 +398,29 @@ TEST_F(Staging, FirstBlockThatIsAlsoTheLast) {
 // has moved on and a move frees the room.
 TEST_F(Staging, TailThatDoesNotFitWaitsForRoom) {
     make(1);
-    for (int i = 0; i < p->buf_len; ++i)
-        p->buffer[i] = static_cast<float>(i);
+    for (int i = 0; i < p->staging.buf_len; ++i)
+        p->staging.buffer[i] = static_cast<float>(i);
     const int R = 4929;  // reach at the smallest ratio, plus one
-    p->buf_pos = 20;
-    p->buf_end = 9870;  // fewer than 2R ahead, fewer than R + 5 free
+    p->staging.buf_pos = 20;
+    p->staging.buf_end = 9870;  // fewer than 2R ahead, fewer than R + 5 free
     offer(0, 1);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_pos, 20);
-    EXPECT_EQ(p->buffer[0], 0.0f);
-    EXPECT_EQ(p->buffer[100], 100.0f) << "nothing moved";
-    EXPECT_EQ(p->buf_stop, -1) << "the tail waits";
-    EXPECT_EQ(p->buf_end, 9870);
+    EXPECT_EQ(p->staging.buf_pos, 20);
+    EXPECT_EQ(p->staging.buffer[0], 0.0f);
+    EXPECT_EQ(p->staging.buffer[100], 100.0f) << "nothing moved";
+    EXPECT_EQ(p->staging.buf_stop, -1) << "the tail waits";
+    EXPECT_EQ(p->staging.buf_end, 9870);
 
     // The routine has moved on to within a reach of the end: now a move
     // makes room.
     const int ahead = R - 10;
-    p->buf_pos = 9870 - ahead;
+    p->staging.buf_pos = 9870 - ahead;
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_pos, R);
-    EXPECT_EQ(p->buffer[R], static_cast<float>(9870 - ahead)) << "moved in order";
-    EXPECT_EQ(p->buf_stop, R + ahead);
-    EXPECT_EQ(p->buf_end, R + ahead + R + 5) << "the whole tail";
-    EXPECT_EQ(bits_of(p->buffer[p->buf_len]), 0xAAAAAAAAu);
+    EXPECT_EQ(p->staging.buf_pos, R);
+    EXPECT_EQ(p->staging.buffer[R], static_cast<float>(9870 - ahead)) << "moved in order";
+    EXPECT_EQ(p->staging.buf_stop, R + ahead);
+    EXPECT_EQ(p->staging.buf_end, R + ahead + R + 5) << "the whole tail";
+    EXPECT_EQ(bits_of(p->staging.buffer[p->staging.buf_len]), 0xAAAAAAAAu);
 }
 
 // With no more than a reach ahead and no room even after the move, the tail
@@ -428,35 +428,35 @@ TEST_F(Staging, TailThatDoesNotFitWaitsForRoom) {
 TEST_F(Staging, TailWithinAReachOfTheEndIsShortenedToTheSpaceLeft) {
     make(1);
     const int R = 4929;
-    p->buf_pos = R;
-    p->buf_end = 2 * R;  // R ahead, nothing to drop
+    p->staging.buf_pos = R;
+    p->staging.buf_end = 2 * R;  // R ahead, nothing to drop
     offer(0, 1);
     ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->buf_stop, 2 * R);
-    EXPECT_EQ(p->buf_end, p->buf_len);
-    EXPECT_EQ(p->buf_end - p->buf_stop, R + 1);
-    EXPECT_EQ(p->buffer[p->buf_len - 1], 0.0f);
-    EXPECT_EQ(bits_of(p->buffer[p->buf_len]), 0xAAAAAAAAu);
+    EXPECT_EQ(p->staging.buf_stop, 2 * R);
+    EXPECT_EQ(p->staging.buf_end, p->staging.buf_len);
+    EXPECT_EQ(p->staging.buf_end - p->staging.buf_stop, R + 1);
+    EXPECT_EQ(p->staging.buffer[p->staging.buf_len - 1], 0.0f);
+    EXPECT_EQ(bits_of(p->staging.buffer[p->staging.buf_len]), 0xAAAAAAAAu);
 }
 
 // States that the callers never leave (more than R samples ahead, more
 // input used than offered) are refused before anything is copied.
 TEST_F(Staging, InconsistentIndicesAreRefused) {
     make(1);
-    p->buf_pos = 100;
-    p->buf_end = 1000;  // 900 ahead: the room would carry the copy past the end
+    p->staging.buf_pos = 100;
+    p->staging.buf_end = 1000;  // 900 ahead: the room would carry the copy past the end
     offer(20000, 0);
     EXPECT_EQ(stage(20), SRC_E_STAGING_LEN);
-    EXPECT_EQ(p->in_done, 0);
-    EXPECT_EQ(p->buf_end, 1000);
-    EXPECT_EQ(bits_of(p->buffer[p->buf_len]), 0xAAAAAAAAu);
+    EXPECT_EQ(p->call.in_done, 0);
+    EXPECT_EQ(p->staging.buf_end, 1000);
+    EXPECT_EQ(bits_of(p->staging.buffer[p->staging.buf_len]), 0xAAAAAAAAu);
 
-    p->buf_end = 110;
+    p->staging.buf_end = 110;
     offer(50, 0);
-    p->in_done = 60;  // more than offered: a negative count
+    p->call.in_done = 60;  // more than offered: a negative count
     EXPECT_EQ(stage(20), SRC_E_STAGING_LEN);
-    EXPECT_EQ(p->in_done, 60);
-    EXPECT_EQ(p->buf_end, 110);
+    EXPECT_EQ(p->call.in_done, 60);
+    EXPECT_EQ(p->staging.buf_end, 110);
 }
 
 }  // namespace

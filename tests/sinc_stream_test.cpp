@@ -135,7 +135,7 @@ TEST(SincStream, RampsAcrossTheWholeRatioRange) {
             const SINC_STATE *p = priv_of(s.get());
             for (int c = 0; c < C; ++c) {
                 std::uint32_t bits;
-                std::memcpy(&bits, &p->buffer[p->buf_len + c], sizeof bits);
+                std::memcpy(&bits, &p->staging.buffer[p->staging.buf_len + c], sizeof bits);
                 EXPECT_EQ(bits, 0xAAAAAAAAu);
             }
         }

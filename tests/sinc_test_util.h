@@ -35,10 +35,10 @@ inline StatePtr make(int id, int channels) {
 // input is buf_end, and the position is buf_pos + frac.
 inline void place(SRC_STATE *s, int buf_pos, int buf_end, double frac, double ratio, int buf_stop = -1) {
     SINC_STATE *p = priv_of(s);
-    std::memset(p->buffer, 0, p->buf_len * sizeof(float));
-    p->buf_pos = buf_pos;
-    p->buf_end = buf_end;
-    p->buf_stop = buf_stop;
+    std::memset(p->staging.buffer, 0, p->staging.buf_len * sizeof(float));
+    p->staging.buf_pos = buf_pos;
+    p->staging.buf_end = buf_end;
+    p->staging.buf_stop = buf_stop;
     s->cur_ratio = ratio;
     s->carry_pos = frac;
 }

@@ -1,5 +1,5 @@
-// Allocation of the weight-row caches.
-#include "sinc/kernel_weights.h"
+// Allocation and layout of the weight-row caches.
+#include "sinc/weight_cache.h"
 
 #include <cstring>
 
@@ -77,4 +77,11 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
 
 void sinc_weights_free(SINC_WEIGHTS *weights) {
     mem_free(weights);
+}
+
+int sinc_weights_quads_in_use(const SINC_WEIGHTS *cache) {
+    int in_use = 0;
+    for (int q = 0; q < cache->quads; ++q)
+        in_use += sinc_weights_quad_current(cache, q);
+    return in_use;
 }

@@ -1,0 +1,70 @@
+// The batch routine of the fast kernel (sinc_kernel_fn) and the choice of
+// one per channel count. The routes a batch takes, in the order they are
+// tried (N: the channel count; every route gives the plain kernel's bits):
+//
+// | route       | function (in sinc/fast/)          | taken for                              | else        |
+// |-------------|-----------------------------------|----------------------------------------|-------------|
+// | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | quad hit    |
+// |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  |             |
+// |             |                                   | samples; reads within the walks'       |             |
+// | quad hit    | fast_quad_hit (x86/quad_hit.h)    | AVX2; N = 1 or 2; 4 frames whose quad  | four frames |
+// |             |                                   | row is filled; mono lanes within 7     |             |
+// |             |                                   | samples; reads within the walks'       |             |
+// | four frames | fast_quad (four_frames.h), with   | N = 1 or 2; 4 frames of one stride     | one frame,  |
+// |             | fast_quad_mono_windows or         | whose rows fit the cache: in vector    | 4 times     |
+// |             | fast_quad_stereo (x86/) first     | lanes (x86), else in 8 chains          |             |
+// | one frame   | fast_kernel (one_frame.h)         | any other frame; weights from its row, | -           |
+// |             |                                   | or computed 128 taps at a time         |             |
+//
+// The routes of an instruction set come in through the hooks
+// fast_route_eight and fast_route_filled_quad (here) and
+// fast_route_quad_row_first and fast_route_quad_lanes (in fast_quad), which
+// sinc/fast/generic_routes.h leaves empty and sinc/fast/x86/routes.h fills.
+// A new route goes into its instruction set's folder, behind a hook (a new
+// hook gets an empty default in generic_routes.h), with a row here and a
+// counter in sinc/kernel_routes.h.
+#ifndef QUILVANE_SINC_FAST_BATCH_H
+#define QUILVANE_SINC_FAST_BATCH_H
+
+#if !defined(QUILVANE_SINC_FAST_FOUR_FRAMES_H)
+#error "include sinc/fast/four_frames.h first"
+#endif
+
+namespace {
+
+// Frames i = 0 .. n - 1, frame i's samples at out + i x channels; the sums
+// of the last frame are left in left_acc and right_acc.
+template <int N>
+void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, double *right_acc, float *out,
+                SINC_WEIGHTS *cache) {
+    const int C = N > 0 ? N : channels;
+    FastStride st;
+    int i = 0;
+    if constexpr (N == 1 || N == 2) {
+        FastBatchScratch<N> scratch;  // what the unit's routes keep for the whole batch
+        if (cache)
+            for (; i + 4 <= n; i += 4) {
+                if (i + 8 <= n && fast_route_eight<N>(f + i, cache, out + i * N, left_acc, right_acc, st)) {
+                    i += 4;
+                    continue;
+                }
+                if (fast_route_filled_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch))
+                    continue;
+                if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
+                    for (int j = i; j < i + 4; ++j)
+                        fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
+            }
+    }
+    for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
+}
+
+// The batch routine for a channel count: a fixed-count one for the counts
+// of UnrolledChannelCounts, the general one for the rest.
+inline sinc_kernel_fn fast_batch_for(int channels) {
+    return with_channel_count(UnrolledChannelCounts{}, channels,
+                              []<int N>() -> sinc_kernel_fn { return fast_batch<N>; });
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,119 @@
+// Eight mono frames at once (AVX-512), one per lane of a 512-bit vector,
+// from their two filled quad rows.
+#ifndef QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H
+#define QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H
+
+#if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_FAST_AVX512)
+#error "the AVX-512 routes belong to kernel_avx512.cpp and come in through sinc/fast/x86/routes.h"
+#endif
+
+namespace {
+
+// Two quad rows' four weights, x's in the lower half.
+inline __m512d fast_octo_weights(const double *x, const double *y) {
+    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(x)), _mm256_loadu_pd(y), 1);
+}
+
+// The samples of a tap of eight mono frames, a lane per frame, as doubles:
+// lane i from left + t + li_i and from right - t + ri_i, picked from
+// windows of 16 floats (one load and one permutation each) or, for frames
+// further apart, of 32 (two loads) by fast_window_samples.
+template <bool Wide>
+struct FastOctoSamples {
+    const float *left, *right;
+    __m512i li, ri;
+    __m512d at_left(int t) const { return fast_window_samples<Wide>(left + t, li); }
+    __m512d at_right(int t) const { return fast_window_samples<Wide>(right - t, ri); }
+};
+
+// Both walks of eight mono frames to the end, weights from the quads'
+// rows (left walks at qa and qb, right walks at ra and rb), n taps in every
+// walk and m in the longest, the walks' tap counts in lt and rt.
+template <class F>
+inline void fast_octo_sums(const F &fetch, const double *qa, const double *qb, const double *ra,
+                           const double *rb, int n, int m, __m512i lt, __m512i rt, const SINC_FRAME *f, float *out,
+                           double *left_acc, double *right_acc) {
+    __m512d l = _mm512_setzero_pd(), r = l;
+    int t = 0;
+#pragma GCC unroll 2
+    for (; t < n; ++t) {
+        l = _mm512_add_pd(l, _mm512_mul_pd(fast_octo_weights(qa + 4 * t, qb + 4 * t), fetch.at_left(t)));
+        r = _mm512_add_pd(r, _mm512_mul_pd(fast_octo_weights(ra + 4 * t, rb + 4 * t), fetch.at_right(t)));
+    }
+    for (; t < m; ++t) {
+        const __m512i tt = _mm512_set1_epi64(t);
+        l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l,
+                               _mm512_mul_pd(fast_octo_weights(qa + 4 * t, qb + 4 * t), fetch.at_left(t)));
+        r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r,
+                               _mm512_mul_pd(fast_octo_weights(ra + 4 * t, rb + 4 * t), fetch.at_right(t)));
+    }
+    const __m512d scale = _mm512_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale,
+                                         f[4].out_scale, f[5].out_scale, f[6].out_scale, f[7].out_scale);
+    _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mul_pd(scale, _mm512_add_pd(l, r))));
+    _mm_storeh_pd(left_acc, _mm512_extractf64x2_pd(l, 3));
+    _mm_storeh_pd(right_acc, _mm512_extractf64x2_pd(r, 3));
+}
+
+// The furthest a lane of eight mono frames lies from its window's end:
+// windows of 16 floats and of 32.
+constexpr int kFastOctoNarrowReach = 15;
+constexpr int kFastOctoWideReach = 31;
+
+// Whether windows of `window` floats for m taps, the left ones rising from
+// the lowest left start and the right ones falling to the highest right
+// start, stay within what the eight walks read together: span samples from
+// the one to the other.
+inline bool fast_octo_windows_within(int span, int m, int window) { return span >= m + window - 2; }
+
+// Eight mono frames whose two quad rows are filled (fast_quad_walks), one
+// frame per lane of a 512-bit vector: lanes 0 to 3 the first four, 4 to 7
+// the others, each lane's sums its frame's, in its order (a lane past its
+// walk's last tap keeps its sum). Half the instructions per tap of two
+// quads. The sums of the last frame go to left_acc and right_acc. False
+// (nothing written) when a walk's lanes lie more than 31 samples apart or
+// the loads would leave what the walks read; the quads then go one by one.
+inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                           double *right_acc, FastStride &st) {
+    FastQuadWalks a, b;
+    if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))
+        return false;
+    const int ma = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.left_taps, a.right_taps)));
+    const int mb = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(b.left_taps, b.right_taps)));
+    const int n = _mm_cvtsi128_si32(fast_all_min(
+        _mm_min_epi32(_mm_min_epi32(a.left_taps, a.right_taps), _mm_min_epi32(b.left_taps, b.right_taps))));
+    const int m = ma > mb ? ma : mb;
+    const int low = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(a.left_start, b.left_start)));
+    const int high = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.right_start, b.right_start)));
+    const __m256i lo = _mm256_sub_epi32(fast_join(a.left_start, b.left_start), _mm256_set1_epi32(low));
+    const __m256i ro = _mm256_sub_epi32(_mm256_set1_epi32(high), fast_join(a.right_start, b.right_start));
+    if (!fast_lanes_within(lo, ro, kFastOctoWideReach))
+        return false;
+    const bool wide = !fast_lanes_within(lo, ro, kFastOctoNarrowReach);
+    const int window = wide ? 32 : 16;
+    // Each quad row holds its own m taps of the left walks, then of the
+    // right; the lanes read m taps of both, the reads past a walk's end
+    // within the quad's slot.
+    if (!sinc_weights_taps_fit(cache, m, m) || !sinc_weights_taps_fit(cache, ma, m) ||
+        !sinc_weights_taps_fit(cache, mb, m) || !fast_octo_windows_within(high - low, m, window))
+        return false;
+    const double *const qa = sinc_weights_quad(cache, a.qslot);
+    const double *const qb = sinc_weights_quad(cache, b.qslot);
+    const __m512i lt = _mm512_cvtepi32_epi64(fast_join(a.left_taps, b.left_taps));
+    const __m512i rt = _mm512_cvtepi32_epi64(fast_join(a.right_taps, b.right_taps));
+    const float *const left = f[0].buffer + low;
+    const float *const right = f[0].buffer + high - (window - 1);
+    const __m512i li = _mm512_castsi256_si512(lo);
+    const __m512i ri = _mm512_castsi256_si512(_mm256_sub_epi32(_mm256_set1_epi32(window - 1), ro));
+    if (wide)
+        fast_octo_sums(FastOctoSamples<true>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt, rt,
+                       f, out, left_acc, right_acc);
+    else
+        fast_octo_sums(FastOctoSamples<false>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt,
+                       rt, f, out, left_acc, right_acc);
+    SINC_COUNT_ROUTE(wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW, 8);
+    return true;
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,98 @@
+// The routes of the x86 units and their hooks (see the route table in
+// sinc/fast/batch.h): the quad-row routes of AVX2 and, in the AVX-512 unit,
+// the 512-bit ones. sinc/fast/generic_routes.h has the same hooks empty; a
+// unit includes one of the two.
+#ifndef QUILVANE_SINC_FAST_X86_ROUTES_H
+#define QUILVANE_SINC_FAST_X86_ROUTES_H
+#define QUILVANE_SINC_FAST_HAS_ROUTES 1
+
+#if !defined(QUILVANE_SINC_FAST_ISA_H)
+#error "include sinc/fast/isa.h first"
+#endif
+#if !defined(QUILVANE_FAST_AVX2)
+#error "the x86 routes need the AVX2 unit (or a build for a CPU with AVX2)"
+#endif
+#if !defined(QUILVANE_SINC_FAST_X86_LANES_H) || !defined(QUILVANE_SINC_FAST_ONE_FRAME_H)
+#error "include sinc/fast/x86/lanes.h and the generic parts up to sinc/fast/one_frame.h first"
+#endif
+
+// The routes, in the order of their dependencies.
+#include "sinc/fast/x86/stereo_four.h"
+#include "sinc/fast/x86/mono_four.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/lanes.h"
+#include "sinc/fast/x86/avx512/stereo_windows.h"
+#endif
+#include "sinc/fast/x86/stereo_hit.h"
+#include "sinc/fast/x86/mono_hit.h"
+#include "sinc/fast/x86/quad_hit.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/mono_eight.h"
+#endif
+
+namespace {
+
+// What the routes keep for a whole batch: the mono batches' window of
+// samples in double (FastMonoWindow), nothing for stereo.
+template <int N>
+using FastBatchScratch = typename FastWindowFor<N>::type;
+
+// Eight mono frames at once, from their two filled quad rows (AVX-512).
+template <int N>
+inline bool fast_route_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
+                             [[maybe_unused]] float *out, [[maybe_unused]] double *left_acc,
+                             [[maybe_unused]] double *right_acc, [[maybe_unused]] FastStride &st) {
+#if defined(QUILVANE_FAST_AVX512)
+    if constexpr (N == 1)
+        return fast_mono_octo(f, cache, out, left_acc, right_acc, st);
+#endif
+    return false;
+}
+
+// Four frames whose quad row is filled, their walks set up together.
+template <int N>
+inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                                   double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
+    FastMonoWindow *window = nullptr;
+    if constexpr (N == 1)
+        window = &scratch;
+    return fast_quad_hit<N>(f, cache, out, left_acc, right_acc, st, window);
+}
+
+// Four frames in vector lanes, from the quad row or (row not null) their
+// rows: mono from windows of 8 floats, stereo from 8-byte loads.
+template <int N>
+inline bool fast_route_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+                                  const double *const *row, float *out, double *left_acc, double *right_acc) {
+    static_assert(N == 1 || N == 2, "one or two channels");
+    if constexpr (N == 1)
+        return fast_quad_mono_windows(f, cache, l, r, row, out, left_acc, right_acc);
+    else
+        return fast_quad_stereo(f, cache, l, r, row, out, left_acc, right_acc);
+}
+
+// The four frames' quad row, when it is filled already, is all they need:
+// one look-up instead of four rows'. Mono frames far apart cannot share
+// windows (a cheap test first; the windows check it exactly); stereo frames
+// need none. Where the test passes, the walks are set up here for fast_quad
+// (walked).
+template <int N>
+inline bool fast_route_quad_row_first(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l,
+                                      FastWalk *r, bool &walked, float *out, double *left_acc, double *right_acc) {
+    if (sinc_weights_has_quads(cache) && (N == 2 || fast_mono_frames_close(f)) &&
+        f[0].fixed_step == sinc_weights_stride(cache) && f[1].fixed_step == sinc_weights_stride(cache) &&
+        f[2].fixed_step == sinc_weights_stride(cache) && f[3].fixed_step == sinc_weights_stride(cache)) {
+        st.set(f[0]);
+        for (int i = 0; i < 4; ++i) {
+            l[i] = fast_left_walk(f[i], N, st);
+            r[i] = fast_right_walk(f[i], N, st);
+        }
+        walked = true;
+        return fast_route_quad_lanes<N>(f, cache, l, r, nullptr, out, left_acc, right_acc);
+    }
+    return false;
+}
+
+}  // namespace
+
+#endif

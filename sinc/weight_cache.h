@@ -1,0 +1,173 @@
+// The cache of weight rows of the fast sinc kernels. At a constant ratio the
+// weights of a frame depend only on its table offset and stride, and the
+// offsets of successive frames cycle through a small set (160 for
+// 44100 to 48000), so rows of weights are computed once and reused from
+// frame to frame. A row holds exactly the doubles the plain kernel would
+// compute, so reusing it changes no bit of the output.
+//
+// One block per converter, allocated at creation, never during processing.
+// The cache owns its layout: sinc_weights_lay_out is the only code that
+// lays it out, and the kernels and the tests reach slots, rows and keys
+// only through the accessors below. Filling is the caller's: a kernel that
+// computes weights as it goes may look rows up (sinc_weights_row_holds)
+// without ever filling one.
+//
+// The accessors are static inline: every kernel build (one per instruction
+// set) inlines its own copy, and none can stand in for another's.
+#ifndef QUILVANE_SINC_WEIGHT_CACHE_H
+#define QUILVANE_SINC_WEIGHT_CACHE_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Most rows kept at once.
+inline constexpr int SINC_WEIGHT_ROWS = 1024;
+
+// Four frames summed together, one per vector lane, read their weights
+// faster when the four rows lie interleaved, tap by tap: a quad row. Most
+// quad rows kept at once (x86-64 builds only, see sinc_weights_bytes).
+inline constexpr int SINC_WEIGHT_QUADS = 1024;
+
+struct SINC_WEIGHTS {
+    std::int64_t capacity;    // doubles in `rows_data`
+    int fixed_step;           // the stride the rows are laid out for; 0 before the first frame
+    int row_len;              // doubles per row for that stride
+    int rows;                 // rows that fit, at most SINC_WEIGHT_ROWS
+    std::uint64_t slot_scale; // rows x 2^32 / (fixed_step + 1): maps an offset to its row
+    std::uint32_t generation; // bumped when the layout changes, which empties every row
+    struct {
+        int tap_offset;
+        std::uint32_t generation;  // 0: never filled
+    } key[SINC_WEIGHT_ROWS];
+    double *rows_data;        // rows of row_len doubles, in the same block after this header
+    // Quad rows: 4 x row_len doubles each, slots chosen by the first frame's
+    // offset; keyed by the four offsets (no quad rows when quad_capacity is 0).
+    std::int64_t quad_capacity;  // doubles in `quads_data`
+    int quads;                   // quad rows that fit for the stride, at most SINC_WEIGHT_QUADS
+    std::uint64_t quad_scale;    // quads x 2^32 / (fixed_step + 1)
+    struct {
+        int tap_offset[4];
+        std::uint32_t generation;  // 0: never filled
+    } quad_key[SINC_WEIGHT_QUADS];
+    double *quads_data;          // after the rows, in the same block
+};
+
+// Bytes of the cache of a converter whose table has half_len + 2 entries and
+// `step` entries per period.
+std::size_t sinc_weights_bytes(int half_len, int step);
+
+// A new, empty cache in a block of sinc_weights_bytes() bytes (null when the
+// allocation fails); a copy with the same rows (null on failure); the
+// release (null accepted).
+SINC_WEIGHTS *sinc_weights_new(int half_len, int step);
+SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights);
+void sinc_weights_free(SINC_WEIGHTS *weights);
+
+// Quad rows of the current layout that hold four frames' weights (for tests).
+int sinc_weights_quads_in_use(const SINC_WEIGHTS *cache);
+
+// ---- the layout's rules -------------------------------------------------
+
+// Lays the cache out for the rows of frames of stride fixed_step whose taps
+// end at tap_limit: each row holds both walks, a tap of slack each. Every
+// row and quad row of the former layout is dropped.
+static inline void sinc_weights_lay_out(SINC_WEIGHTS *cache, int fixed_step, int tap_limit) {
+    cache->fixed_step = fixed_step;
+    const int most = 2 * (tap_limit / fixed_step) + 3;  // both walks, a tap of slack each
+    cache->row_len = most;
+    const std::int64_t fit = cache->capacity / most;
+    cache->rows = static_cast<int>(fit < SINC_WEIGHT_ROWS ? fit : SINC_WEIGHT_ROWS);
+    cache->slot_scale =
+        (static_cast<std::uint64_t>(cache->rows) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
+    const std::int64_t quads_fit = cache->quad_capacity / (4 * static_cast<std::int64_t>(most));
+    cache->quads = static_cast<int>(quads_fit < SINC_WEIGHT_QUADS ? quads_fit : SINC_WEIGHT_QUADS);
+    cache->quad_scale =
+        (static_cast<std::uint64_t>(cache->quads) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
+    // The new generation drops every row of the old layout.
+    if (++cache->generation == 0) {
+        // After 2^32 layouts: forget every key before reusing numbers.
+        for (auto &k : cache->key) k.generation = 0;
+        for (auto &k : cache->quad_key) k.generation = 0;
+        cache->generation = 1;
+    }
+}
+
+// The cache laid out for fixed_step, anew if it was laid out for another.
+static inline void sinc_weights_use_stride(SINC_WEIGHTS *cache, int fixed_step, int tap_limit) {
+    if (cache->fixed_step != fixed_step)
+        sinc_weights_lay_out(cache, fixed_step, tap_limit);
+}
+
+// The stride the cache is laid out for (0 before the first frame).
+static inline int sinc_weights_stride(const SINC_WEIGHTS *cache) { return cache->fixed_step; }
+
+static inline bool sinc_weights_has_rows(const SINC_WEIGHTS *cache) { return cache->rows >= 1; }
+static inline bool sinc_weights_has_quads(const SINC_WEIGHTS *cache) { return cache->quads > 0; }
+
+// The read bound of every slot: taps [first, first + count) of a row lie
+// within its row_len doubles, and those of a quad row within its row_len
+// per lane. Kernels that sum several walks in one loop let a lane read on
+// past its own walk's last tap (its products are then not added); this is
+// what keeps those reads inside the slot, hence inside the block.
+static inline bool sinc_weights_taps_fit(const SINC_WEIGHTS *cache, int first, int count) {
+    return first + count <= cache->row_len;
+}
+
+// Rows. Offsets of the frames at a constant ratio are spread evenly over
+// [0, fixed_step]; mapped proportionally, each gets its own slot.
+static inline int sinc_weights_row_slot(const SINC_WEIGHTS *cache, int tap_offset) {
+    return static_cast<int>((static_cast<std::uint64_t>(tap_offset) * cache->slot_scale) >> 32);
+}
+
+static inline double *sinc_weights_row(const SINC_WEIGHTS *cache, int slot) {
+    return cache->rows_data + static_cast<std::int64_t>(slot) * cache->row_len;
+}
+
+// Whether the row in `slot` holds the weights of the frames at tap_offset
+// in the current layout.
+static inline bool sinc_weights_row_holds(const SINC_WEIGHTS *cache, int slot, int tap_offset) {
+    if (cache->key[slot].generation != cache->generation)
+        return false;
+    return cache->key[slot].tap_offset == tap_offset;
+}
+
+// Records that the row in `slot` now holds the weights of tap_offset.
+static inline void sinc_weights_row_filled(SINC_WEIGHTS *cache, int slot, int tap_offset) {
+    cache->key[slot].generation = cache->generation;
+    cache->key[slot].tap_offset = tap_offset;
+}
+
+// Quad rows, a slot for four frames by the offset of the first.
+static inline int sinc_weights_quad_slot(const SINC_WEIGHTS *cache, int first_offset) {
+    return static_cast<int>((static_cast<std::uint64_t>(first_offset) * cache->quad_scale) >> 32);
+}
+
+static inline double *sinc_weights_quad(const SINC_WEIGHTS *cache, int qslot) {
+    return cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
+}
+
+// Whether the quad row in qslot was filled in the current layout, and the
+// four offsets it was filled for (which a vector compare may test at once).
+static inline bool sinc_weights_quad_current(const SINC_WEIGHTS *cache, int qslot) {
+    return cache->quad_key[qslot].generation == cache->generation;
+}
+
+static inline const int *sinc_weights_quad_offsets(const SINC_WEIGHTS *cache, int qslot) {
+    return cache->quad_key[qslot].tap_offset;
+}
+
+static inline bool sinc_weights_quad_holds(const SINC_WEIGHTS *cache, int qslot, int o0, int o1, int o2, int o3) {
+    const int *k = sinc_weights_quad_offsets(cache, qslot);
+    return sinc_weights_quad_current(cache, qslot) && k[0] == o0 && k[1] == o1 && k[2] == o2 && k[3] == o3;
+}
+
+static inline void sinc_weights_quad_filled(SINC_WEIGHTS *cache, int qslot, int o0, int o1, int o2, int o3) {
+    auto &key = cache->quad_key[qslot];
+    key.generation = cache->generation;
+    key.tap_offset[0] = o0;
+    key.tap_offset[1] = o1;
+    key.tap_offset[2] = o2;
+    key.tap_offset[3] = o3;
+}
+
+#endif

@@ -1,0 +1,251 @@
+// The routes of the sinc kernels (the table in sinc/fast/batch.h): each is
+// taken where it should be and gives the plain kernel's bits there, and the
+// read bounds of the routes that sum frames in lanes refuse what they must.
+// The test program's kernels count the frames each route makes, per thread
+// (sinc/kernel_routes.h).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sinc/kernel_routes.h"
+#include "sinc_kernel_test_util.h"
+
+namespace {
+
+using namespace sinc_kernel_test;
+
+// The frames each route made since the counts were cleared, for a message.
+std::string route_counts() {
+    std::string s;
+    for (int r = 0; r < SINC_ROUTES; ++r)
+        if (sinc_route_count(r) > 0)
+            s += std::string(" [") + sinc_route_name(r) + "] " + std::to_string(sinc_route_count(r));
+    return s.empty() ? " none" : s;
+}
+
+TEST(SincKernelRoutes, TheTestProgramCountsThemPerRoute) {
+    ASSERT_TRUE(sinc_routes_counted()) << "the test program links the kernels that count their routes";
+    for (int r = 0; r < SINC_ROUTES; ++r)
+        EXPECT_NE(sinc_route_name(r), nullptr) << r;
+    EXPECT_EQ(sinc_route_name(SINC_ROUTES), nullptr);
+    EXPECT_EQ(sinc_route_name(-1), nullptr);
+}
+
+// Frames made in one thread count in that thread only.
+TEST(SincKernelRoutes, CountsBelongToTheirThread) {
+    const Table &tab = kTables[2];
+    std::mt19937 rng(1);
+    const std::vector<float> buffer = random_buffer(400, 1, rng);
+    const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, 1.0, 1.0, 40, 100, 0.5, 1);
+    auto make = [&](int n) {
+        std::vector<float> out(frames.size());
+        double l, r;
+        for (int i = 0; i < n; ++i)
+            sinc_kernel_for(SINC_KERNEL_PLAIN, 1)(frames.data(), static_cast<int>(frames.size()), 1, &l, &r,
+                                                  out.data(), nullptr);
+    };
+    sinc_route_counts_clear();
+    make(1);
+    long in_threads[2] = {-1, -1};
+    std::thread a([&] { make(2); in_threads[0] = sinc_route_count(SINC_ROUTE_PLAIN); });
+    std::thread b([&] { make(3); in_threads[1] = sinc_route_count(SINC_ROUTE_PLAIN); });
+    a.join();
+    b.join();
+    EXPECT_EQ(in_threads[0], 80);
+    EXPECT_EQ(in_threads[1], 120);
+    EXPECT_EQ(sinc_route_count(SINC_ROUTE_PLAIN), 40);
+}
+
+// Where a build for a CPU with AVX2 (-march=native) has compiled the AVX2
+// routes into the portable path, that path takes them too.
+#if defined(__AVX2__)
+constexpr bool kPortableHasX86Routes = true;
+#else
+constexpr bool kPortableHasX86Routes = false;
+#endif
+
+struct RouteCase {
+    const char *name;
+    int route;       // the route that must make frames
+    int path;
+    int channels;
+    double ratio;
+    bool near_start;  // the left walks drop taps at the start of the buffer
+    bool cache;
+};
+
+const RouteCase kRouteCases[] = {
+    {"one_frame_row", SINC_ROUTE_ONE_FRAME_ROW, SINC_KERNEL_PORTABLE, 3, 48000.0 / 44100.0, false, true},
+    {"one_frame_computed", SINC_ROUTE_ONE_FRAME_COMPUTED, SINC_KERNEL_PORTABLE, 3, 0.5, false, false},
+    {"four_chains", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true},
+    {"four_chains_far_apart", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_AVX2, 1, 0.3, false, true},
+    {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 44100.0 / 48000.0, false, true},
+    {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 48000.0 / 44100.0, true, true},
+    {"four_stereo_quad_row", SINC_ROUTE_FOUR_STEREO_QUAD_ROW, SINC_KERNEL_AVX2, 2, 44100.0 / 48000.0, false, true},
+    {"four_stereo_rows", SINC_ROUTE_FOUR_STEREO_ROWS, SINC_KERNEL_AVX2, 2, 48000.0 / 44100.0, true, true},
+    {"mono_hit_stepped", SINC_ROUTE_MONO_HIT_STEPPED, SINC_KERNEL_AVX2, 1, 1.0, false, true},
+    {"mono_hit_doubles", SINC_ROUTE_MONO_HIT_DOUBLES, SINC_KERNEL_AVX2, 1, 2.0, false, true},
+    {"mono_hit_floats", SINC_ROUTE_MONO_HIT_FLOATS, SINC_KERNEL_AVX2, 1, 44100.0 / 96000.0, false, true},
+    {"stereo_hit_pairs", SINC_ROUTE_STEREO_HIT_PAIRS, SINC_KERNEL_AVX2, 2, 48000.0 / 44100.0, false, true},
+    {"stereo_hit_pairs_far_apart", SINC_ROUTE_STEREO_HIT_PAIRS, SINC_KERNEL_AVX512, 2, 0.1, false, true},
+    {"stereo_hit_windows", SINC_ROUTE_STEREO_HIT_WINDOWS, SINC_KERNEL_AVX512, 2, 48000.0 / 44100.0, false, true},
+    {"mono_eight_narrow", SINC_ROUTE_MONO_EIGHT_NARROW, SINC_KERNEL_AVX512, 1, 48000.0 / 44100.0, false, true},
+    {"mono_eight_wide", SINC_ROUTE_MONO_EIGHT_WIDE, SINC_KERNEL_AVX512, 1, 44100.0 / 96000.0, false, true},
+};
+
+void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }
+
+class SincKernelRoute : public ::testing::TestWithParam<RouteCase> {
+protected:
+    void SetUp() override {
+        const RouteCase &c = GetParam();
+        if (sinc_kernel_for(c.path, c.channels) == nullptr)
+            GTEST_SKIP() << "no " << sinc_kernel_path_name(c.path) << " kernel path on this machine";
+        if (c.path == SINC_KERNEL_PORTABLE && kPortableHasX86Routes)
+            GTEST_SKIP() << "this build's portable path has the AVX2 routes";
+    }
+};
+
+// Constant-ratio runs of 700 frames, twice over the same cache (so that its
+// rows and quad rows are filled, then reused), on each table.
+TEST_P(SincKernelRoute, IsTakenAndGivesThePlainBits) {
+    const RouteCase &c = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(c.route) * 977u + static_cast<unsigned>(c.channels));
+    for (const Table &tab : kTables) {
+        const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / std::min(c.ratio, 1.0)) + 2;
+        const int count = 700;
+        const std::vector<float> buffer =
+            random_buffer(static_cast<size_t>(3 * reach + count / c.ratio + 8), c.channels, rng);
+        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, c.ratio, count,
+                                                             c.near_start ? reach / 4 : reach, 0.37, c.channels);
+        SINC_WEIGHTS *cache = c.cache ? sinc_weights_new(tab.half_len, tab.step) : nullptr;
+        sinc_route_counts_clear();
+        for (int pass = 0; pass < 2; ++pass)
+            expect_plain_bits(c.path, frames, c.channels, cache, rng,
+                              std::string(tab.name) + " pass " + std::to_string(pass));
+        EXPECT_GT(sinc_route_count(c.route), 0) << tab.name << ": the routes taken were" << route_counts();
+        sinc_weights_free(cache);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SincKernelRoute, ::testing::ValuesIn(kRouteCases),
+                         [](const ::testing::TestParamInfo<RouteCase> &info) { return std::string(info.param.name); });
+
+// ---- the window bounds of the mono routes ----------------------------------
+//
+// Through the driver a quad row is filled only by frames that lie close
+// enough for its routes, and later frames with the same offsets lie as
+// close. Frames made by hand reuse a filled quad row from further apart:
+// the routes must refuse what their windows cannot hold, and the frames
+// then take the next route, with the same bits.
+
+// Mono frames of the best table at ratio 1, all at the same offset, at
+// positions base + apart[i].
+std::vector<SINC_FRAME> mono_frames_at(const float *buffer, int base, const std::vector<int> &apart) {
+    const Table &tab = kTables[0];
+    const double scaled = sinc_scaled_step(1.0, tab.step);
+    std::vector<SINC_FRAME> frames;
+    for (int d : apart) {
+        SINC_FRAME f = sinc_frame_for(buffer, tab.coeffs, tab.half_len);
+        sinc_frame_set_ratio(f, scaled, tab.step);
+        f.buf_pos = base + d;
+        f.tap_offset = sinc_tap_offset(0.37, scaled);
+        frames.push_back(f);
+    }
+    return frames;
+}
+
+// The frames as one batch through a path, from `cache`; the plain kernel's
+// output beside them in `plain`.
+std::vector<float> one_batch(int path, const std::vector<SINC_FRAME> &frames, SINC_WEIGHTS *cache,
+                             std::vector<float> &plain) {
+    const int n = static_cast<int>(frames.size());
+    std::vector<float> out(frames.size());
+    plain.assign(frames.size(), 0.0f);
+    double l, r;
+    sinc_kernel_for(SINC_KERNEL_PLAIN, 1)(frames.data(), n, 1, &l, &r, plain.data(), nullptr);
+    sinc_route_counts_clear();
+    sinc_kernel_for(path, 1)(frames.data(), n, 1, &l, &r, out.data(), cache);
+    return out;
+}
+
+bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+struct Spread {
+    int last;   // the fourth frame's distance from the first (the others: 1 and 2)
+    int route;  // the route that must take the four frames
+};
+
+class SincMonoWindowBound : public OnEachFastPath {};
+INSTANTIATE_TEST_SUITE_P(Paths, SincMonoWindowBound, ::testing::Values(SINC_KERNEL_AVX2, SINC_KERNEL_AVX512),
+                         fast_path_test_name);
+
+// Four frames at 0, 1, 2 and `last` samples apart reuse the quad row that
+// four frames a sample apart filled: the lanes of a walk lie up to `last`
+// apart, and a window of 8 floats holds 7.
+TEST_P(SincMonoWindowBound, QuadRowHitRefusesLanesBeyondAWindow) {
+    const Table &tab = kTables[0];
+    const int reach = (tab.half_len + 2) / tab.step + 2;
+    std::mt19937 rng(8);
+    const std::vector<float> buffer = random_buffer(static_cast<size_t>(3 * reach + 64), 1, rng);
+    const Spread kSpreads[] = {{3, SINC_ROUTE_MONO_HIT_STEPPED}, {5, SINC_ROUTE_MONO_HIT_FLOATS},
+                               {7, SINC_ROUTE_MONO_HIT_FLOATS},  {8, SINC_ROUTE_FOUR_CHAINS},
+                               {9, SINC_ROUTE_FOUR_CHAINS},      {20, SINC_ROUTE_FOUR_CHAINS}};
+    for (const Spread &s : kSpreads) {
+        SCOPED_TRACE(testing::Message() << "frames 0, 1, 2 and " << s.last << " apart");
+        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+        std::vector<float> plain;
+        ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
+                              plain));
+        ASSERT_EQ(sinc_route_count(SINC_ROUTE_FOUR_MONO_QUAD_ROW), 4) << "the routes taken were" << route_counts();
+        ASSERT_EQ(sinc_weights_quads_in_use(cache), 1);
+        const std::vector<float> got =
+            one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, s.last}), cache, plain);
+        EXPECT_EQ(sinc_route_count(s.route), 4) << "the routes taken were" << route_counts();
+        EXPECT_TRUE(same_bits(got, plain));
+        sinc_weights_free(cache);
+    }
+}
+
+class SincMonoEightBound : public OnEachFastPath {};
+INSTANTIATE_TEST_SUITE_P(Paths, SincMonoEightBound, ::testing::Values(SINC_KERNEL_AVX512), fast_path_test_name);
+
+// Eight frames in two fours a sample apart, the second four `gap` samples
+// after the first, from the quad row that the first four filled: a walk's
+// lanes lie up to gap + 3 apart, and windows of 16 and 32 floats hold 15
+// and 31. Beyond, each four takes its own quad row hit.
+TEST_P(SincMonoEightBound, EightFramesRefuseLanesBeyondTheWiderWindow) {
+    const Table &tab = kTables[0];
+    const int reach = (tab.half_len + 2) / tab.step + 2;
+    std::mt19937 rng(16);
+    const std::vector<float> buffer = random_buffer(static_cast<size_t>(3 * reach + 96), 1, rng);
+    const Spread kGaps[] = {{4, SINC_ROUTE_MONO_EIGHT_NARROW},
+                            {12, SINC_ROUTE_MONO_EIGHT_NARROW},
+                            {13, SINC_ROUTE_MONO_EIGHT_WIDE},
+                            {28, SINC_ROUTE_MONO_EIGHT_WIDE},
+                            {29, SINC_ROUTE_MONO_HIT_STEPPED},
+                            {40, SINC_ROUTE_MONO_HIT_STEPPED}};
+    for (const Spread &g : kGaps) {
+        const int gap = g.last;
+        SCOPED_TRACE(testing::Message() << "second four " << gap << " after the first");
+        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+        std::vector<float> plain;
+        ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
+                              plain));
+        ASSERT_EQ(sinc_weights_quads_in_use(cache), 1);
+        const std::vector<float> got = one_batch(
+            path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3, gap, gap + 1, gap + 2, gap + 3}), cache, plain);
+        EXPECT_EQ(sinc_route_count(g.route), 8) << "the routes taken were" << route_counts();
+        EXPECT_TRUE(same_bits(got, plain));
+        sinc_weights_free(cache);
+    }
+}
+
+}  // namespace
