@@ -22,6 +22,11 @@ const char *const route_names[SINC_ROUTES] = {
     "stereo hit, windows",
     "mono eight, narrow",
     "mono eight, wide",
+    "arm two, rows",
+    "arm one, row",
+    "arm two, same entries",
+    "arm one, whole stride",
+    "arm one, fractional stride",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }
