@@ -23,10 +23,9 @@ const char *const route_names[SINC_ROUTES] = {
     "mono eight, narrow",
     "mono eight, wide",
     "arm two, rows",
-    "arm one, row",
     "arm two, same entries",
-    "arm one, whole stride",
-    "arm one, fractional stride",
+    "arm two, whole stride",
+    "arm two, fractional stride",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

@@ -84,6 +84,7 @@ struct RouteCase {
     bool near_start;  // the left walks drop taps at the start of the buffer
     bool cache;
     bool arm = false;  // a route of the Arm build's portable path
+    double ramp_to = 0.0;  // the ratio the run ramps to; 0: constant
 };
 
 // A ratio whose offsets do not repeat within a run, as in clock-drift
@@ -109,13 +110,15 @@ const RouteCase kRouteCases[] = {
     {"mono_eight_wide", SINC_ROUTE_MONO_EIGHT_WIDE, SINC_KERNEL_AVX512, 1, 44100.0 / 96000.0, false, true},
     {"arm_two_rows_mono", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 1, 48000.0 / 44100.0, false, true, true},
     {"arm_two_rows_stereo", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 2, 44100.0 / 96000.0, false, true, true},
-    {"arm_two_whole_mono", SINC_ROUTE_ARM_TWO_WHOLE, SINC_KERNEL_PORTABLE, 1, kDrift, false, true, true},
-    {"arm_two_whole_stereo", SINC_ROUTE_ARM_TWO_WHOLE, SINC_KERNEL_PORTABLE, 2, kDrift, false, true, true},
-    // Three offsets a third of a period apart: no two frames of a pair read
-    // the same entries, and none has a row on its offset's first visit.
-    {"arm_one_whole", SINC_ROUTE_ARM_ONE_WHOLE, SINC_KERNEL_PORTABLE, 2, 1.5, false, true, true},
-    {"arm_one_fractional", SINC_ROUTE_ARM_ONE_FRACTIONAL, SINC_KERNEL_PORTABLE, 1, 44100.0 / 96000.0, false, true,
+    {"arm_two_shared_mono", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 1, kDrift, false, true, true},
+    {"arm_two_shared_stereo", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 2, kDrift, false, true, true},
+    // No row on an offset's first visit, and consecutive frames read
+    // different entries.
+    {"arm_two_whole", SINC_ROUTE_ARM_TWO_WHOLE, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true, true},
+    {"arm_two_fractional", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 1, 44100.0 / 96000.0, false, true,
      true},
+    // Every frame of a ramp below 1 has a stride of its own.
+    {"arm_two_fractional_ramp", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 2, 0.5, false, true, true, 0.45},
 };
 
 void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }
@@ -133,17 +136,20 @@ protected:
     }
 };
 
-// Constant-ratio runs of 700 frames, twice over the same cache (so that its
-// rows and quad rows are filled, then reused), on each table.
+// Runs of 700 frames (at a constant ratio, or ramping), twice over the same
+// cache (so that its rows and quad rows are filled, then reused), on each
+// table.
 TEST_P(SincKernelRoute, IsTakenAndGivesThePlainBits) {
     const RouteCase &c = GetParam();
     std::mt19937 rng(static_cast<unsigned>(c.route) * 977u + static_cast<unsigned>(c.channels));
+    const double end = c.ramp_to > 0.0 ? c.ramp_to : c.ratio;
+    const double low = std::min(std::min(c.ratio, end), 1.0);
     for (const Table &tab : kTables) {
-        const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / std::min(c.ratio, 1.0)) + 2;
+        const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / low) + 2;
         const int count = 700;
         const std::vector<float> buffer =
-            random_buffer(static_cast<size_t>(3 * reach + count / c.ratio + 8), c.channels, rng);
-        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, c.ratio, count,
+            random_buffer(static_cast<size_t>(3 * reach + count / low + 8), c.channels, rng);
+        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, end, count,
                                                              c.near_start ? reach / 4 : reach, 0.37, c.channels);
         SINC_WEIGHTS *cache = c.cache ? sinc_weights_new(tab.half_len, tab.step) : nullptr;
         sinc_route_counts_clear();
@@ -323,18 +329,18 @@ protected:
 };
 
 // Four frames at one offset, one batch: the first has no row (its offset is
-// new), the second fills it, the second pair reads it.
+// new), the second fills it, and the first pair is computed all the same
+// (from the same entries); the second pair reads the row.
 TEST_F(SincArmRows, ARowIsFilledOnItsOffsetsSecondVisit) {
     EXPECT_TRUE(batch_is_plain({0.37, 0.37, 0.37, 0.37}));
-    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_ONE_WHOLE), 1) << "the routes taken were" << route_counts();
-    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_ONE_ROW), 1) << "the routes taken were" << route_counts();
+    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_TWO_SHARED), 2) << "the routes taken were" << route_counts();
     EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_TWO_ROWS), 2) << "the routes taken were" << route_counts();
     EXPECT_EQ(sinc_weights_rows_in_use(cache), 1);
 }
 
 // Offsets a and b share a slot. a's row is filled; then a pair (a, b) whose
-// b has missed before: b's row replaces a's, and a is computed, not summed
-// from b's weights.
+// b has missed before: b's row replaces a's, and the pair is computed, a
+// not summed from b's weights.
 TEST_F(SincArmRows, APairWhoseSecondFrameReplacesTheFirstOnesRowComputesTheFirst) {
     const double a = 0.37, b = 0.3701, elsewhere = 0.8;
     ASSERT_TRUE(batch_is_plain({a, a, a, a}));
@@ -342,8 +348,8 @@ TEST_F(SincArmRows, APairWhoseSecondFrameReplacesTheFirstOnesRowComputesTheFirst
     ASSERT_EQ(sinc_weights_row_slot(cache, f[0].tap_offset), sinc_weights_row_slot(cache, f[2].tap_offset))
         << "a and b share a slot";
     EXPECT_TRUE(batch_is_plain({b, elsewhere, a, b}));
-    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_ONE_WHOLE), 3) << "the routes taken were" << route_counts();
-    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_ONE_ROW), 1) << "the routes taken were" << route_counts();
+    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_TWO_WHOLE), 4) << "the routes taken were" << route_counts();
+    EXPECT_EQ(sinc_weights_rows_in_use(cache), 1) << "b's row in a's slot";
 }
 
 // Through the Arm routes no row is filled at a ratio whose offsets never
@@ -373,7 +379,7 @@ TEST_F(SincArmRows, NoRowIsFilledWhereOffsetsNeverRepeat) {
                 EXPECT_TRUE(same_bits(got, want)) << where;
                 if (ratio == kDrift) {
                     EXPECT_EQ(sinc_weights_rows_in_use(cache), 0) << where;
-                    EXPECT_GT(sinc_route_count(SINC_ROUTE_ARM_TWO_WHOLE), count / 2) << where << route_counts();
+                    EXPECT_GT(sinc_route_count(SINC_ROUTE_ARM_TWO_SHARED), count / 2) << where << route_counts();
                 } else {
                     EXPECT_GT(sinc_weights_rows_in_use(cache), 0) << where;
                     EXPECT_GT(sinc_route_count(SINC_ROUTE_ARM_TWO_ROWS), count / 2) << where << route_counts();

@@ -54,62 +54,82 @@ struct FastArmFractionalWeight {
     }
 };
 
-// One frame at a stride of whole entries.
+// Two frames at a stride of whole entries, each walk from its own entries.
 template <int N>
-inline void fast_arm_whole_one(const float *coeffs, int entries, const FastWalk &lw, const FastWalk &rw,
-                               const FastArmWalks &a, FastArmSums<N> &s) {
-    fast_arm_one<N>(FastArmWholeWeight{fast_arm_whole_walk(coeffs, lw.tap_index), entries},
-                    FastArmWholeWeight{fast_arm_whole_walk(coeffs, rw.tap_index), entries}, a, s);
+inline void fast_arm_whole_two(const float *coeffs, int entries, const FastWalk &l0, const FastWalk &r0,
+                               const FastWalk &l1, const FastWalk &r1, const FastArmWalks &a,
+                               const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
+    auto walk = [&](const FastWalk &w) {
+        return FastArmWholeWeight{fast_arm_whole_walk(coeffs, w.tap_index), entries};
+    };
+    fast_arm_two<N>(walk(l0), walk(r0), a, walk(l1), walk(r1), b, sa, sb);
 }
 
 // Whether two frames' walks read the same entries, at a stride of whole
 // entries: then only their fractions differ (consecutive frames at a ratio
-// close to 1 share them for many frames), and fast_arm_whole_two loads and
-// converts each pair of entries once for both.
+// close to 1 share them for many frames), and fast_arm_shared_two loads
+// and converts each pair of entries once for both.
 inline bool fast_arm_same_entries(const FastWalk &l0, const FastWalk &r0, const FastWalk &l1, const FastWalk &r1) {
     return (l0.tap_index >> SHIFT_BITS) == (l1.tap_index >> SHIFT_BITS) && l0.taps == l1.taps &&
            (r0.tap_index >> SHIFT_BITS) == (r1.tap_index >> SHIFT_BITS) && r0.taps == r1.taps;
 }
 
-// One walk of two frames that read the same entries, from entry c down in
-// strides of `entries`, each at its own fraction; x0 and x1 the frames'
-// samples of the outermost tap (channel 0; Step: N for a left walk, -N for
-// a right one).
-template <int N, int Step>
-inline void fast_arm_whole_two_walks(const float *c, int entries, int taps, double f0, double f1, const double *x0,
-                                     const double *x1, double *sum0, double *sum1) {
-    FastArmAcc<N> s0, s1;
-    for (int t = 0; t < taps; ++t) {
-        const float below = c[-t * entries];
-        const float diff = c[1 - t * entries] - below;
+// The weights of one tap of two frames that read the same entries, at c,
+// each at its own fraction: the entries loaded, subtracted and converted
+// once.
+struct FastArmSharedTap {
+    double w0, w1;
+    FastArmSharedTap(const float *c, double f0, double f1) {
+        const float below = c[0];
+        const float diff = c[1] - below;
         const double b = static_cast<double>(below), d = static_cast<double>(diff);
-        s0.add(b + f0 * d, x0 + t * Step);
-        s1.add(b + f1 * d, x1 + t * Step);
+        w0 = b + f0 * d;
+        w1 = b + f1 * d;
     }
-    s0.put(sum0);
-    s1.put(sum1);
+};
+
+// Two frames that read the same entries (fast_arm_same_entries): the four
+// walks in one loop, then the last tap or two of the longer walks.
+template <int N>
+inline void fast_arm_shared_two(const float *coeffs, int entries, const FastWalk &l0, const FastWalk &r0,
+                                const FastWalk &l1, const FastWalk &r1, const FastArmWalks &a,
+                                const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
+    const FastArmWholeWalk L0 = fast_arm_whole_walk(coeffs, l0.tap_index);
+    const FastArmWholeWalk R0 = fast_arm_whole_walk(coeffs, r0.tap_index);
+    const double fl1 = fast_arm_fraction(l1.tap_index), fr1 = fast_arm_fraction(r1.tap_index);
+    FastArmAcc<N> al, ar, bl, br;
+    const int n = fast_min(a.nl, a.nr);
+    for (int t = 0; t < n; ++t) {
+        const FastArmSharedTap left(L0.c - t * entries, L0.fraction, fl1);
+        al.add(left.w0, a.xl + t * N);
+        bl.add(left.w1, b.xl + t * N);
+        const FastArmSharedTap right(R0.c - t * entries, R0.fraction, fr1);
+        ar.add(right.w0, a.xr - t * N);
+        br.add(right.w1, b.xr - t * N);
+    }
+    const FastArmWholeWeight wal{L0, entries}, war{R0, entries};
+    const FastArmWholeWeight wbl{{L0.c, fl1}, entries}, wbr{{R0.c, fr1}, entries};
+    fast_arm_tail<N, N>(al, wal, n, a.xl + n * N, a.nl - n);
+    fast_arm_tail<N, -N>(ar, war, n, a.xr - n * N, a.nr - n);
+    fast_arm_tail<N, N>(bl, wbl, n, b.xl + n * N, b.nl - n);
+    fast_arm_tail<N, -N>(br, wbr, n, b.xr - n * N, b.nr - n);
+    al.put(sa.l);
+    ar.put(sa.r);
+    bl.put(sb.l);
+    br.put(sb.r);
 }
 
-// Two frames that read the same entries (fast_arm_same_entries): the left
-// walks together, then the right walks.
+// Two frames at strides of a fraction of an entry (below ratio 1; the two
+// strides differ in a ramp), each tap at its own fraction.
 template <int N>
-inline void fast_arm_whole_two(const float *coeffs, int entries, const FastWalk &l0, const FastWalk &r0,
-                               const FastWalk &l1, const FastWalk &r1, const FastArmWalks &a,
-                               const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
-    fast_arm_whole_two_walks<N, N>(coeffs + (l0.tap_index >> SHIFT_BITS), entries, a.nl,
-                                   fast_arm_fraction(l0.tap_index), fast_arm_fraction(l1.tap_index), a.xl, b.xl,
-                                   sa.l, sb.l);
-    fast_arm_whole_two_walks<N, -N>(coeffs + (r0.tap_index >> SHIFT_BITS), entries, a.nr,
-                                    fast_arm_fraction(r0.tap_index), fast_arm_fraction(r1.tap_index), a.xr, b.xr,
-                                    sa.r, sb.r);
-}
-
-// One frame at a stride of a fraction of an entry (below ratio 1).
-template <int N>
-inline void fast_arm_fractional_one(const float *coeffs, int fixed_step, const FastWalk &lw, const FastWalk &rw,
-                                    const FastArmWalks &a, FastArmSums<N> &s) {
-    fast_arm_one<N>(FastArmFractionalWeight{coeffs, lw.tap_index, fixed_step},
-                    FastArmFractionalWeight{coeffs, rw.tap_index, fixed_step}, a, s);
+inline void fast_arm_fractional_two(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
+                                    const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
+                                    const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
+                                    FastArmSums<N> &sb) {
+    auto walk = [](const SINC_FRAME &f, const FastWalk &w) {
+        return FastArmFractionalWeight{f.coeffs, w.tap_index, f.fixed_step};
+    };
+    fast_arm_two<N>(walk(f0, l0), walk(f0, r0), a, walk(f1, l1), walk(f1, r1), b, sa, sb);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The sums of the Arm routes: frames of one or two channels, their samples
-// from the batch's window in double, each walk's sum in the plain kernel's
-// order. From rows in the cache, a tap costs one load of its weight, one of
-// its sample, one product and one addition per channel; two frames go at
-// once, so that four walks' sums are in flight (eight in stereo).
+// The sums of the Arm routes: frames of one or two channels, two at once
+// (four walks' sums in flight, eight in stereo), their samples from the
+// batch's window in double, each walk's sum in the plain kernel's order.
+// From rows in the cache, a tap costs one load of its weight, one of its
+// sample, one product and one addition per channel.
 #ifndef QUILVANE_SINC_FAST_ARM_SUMS_H
 #define QUILVANE_SINC_FAST_ARM_SUMS_H
 
@@ -80,52 +80,38 @@ struct FastArmRowWeight {
     double operator()(int t) const { return w[t]; }
 };
 
-// Two frames from their rows (left walk's weights, then the right walk's),
-// tap counts close (fast_arm_taps_close).
-template <int N>
-inline void fast_arm_rows_two(const double *wa, const FastArmWalks &a, const double *wb, const FastArmWalks &b,
-                              FastArmSums<N> &sa, FastArmSums<N> &sb) {
-    const double *const wal = wa, *const war = wa + a.nl, *const wbl = wb, *const wbr = wb + b.nl;
+// Two frames, their four walks in one loop, then each walk's last tap or
+// two (tap counts close). wal(t), war(t), wbl(t) and wbr(t) give tap t's
+// weight of each walk: from a row, or computed as it goes (computed.h).
+template <int N, class Weight>
+inline void fast_arm_two(const Weight &wal, const Weight &war, const FastArmWalks &a, const Weight &wbl,
+                         const Weight &wbr, const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
     const double *const xal = a.xl, *const xar = a.xr, *const xbl = b.xl, *const xbr = b.xr;
     FastArmAcc<N> al, ar, bl, br;
     const int n = fast_min(fast_min(a.nl, a.nr), fast_min(b.nl, b.nr));
     for (int t = 0; t < n; ++t) {
-        al.add(wal[t], xal + t * N);
-        ar.add(war[t], xar - t * N);
-        bl.add(wbl[t], xbl + t * N);
-        br.add(wbr[t], xbr - t * N);
+        al.add(wal(t), xal + t * N);
+        ar.add(war(t), xar - t * N);
+        bl.add(wbl(t), xbl + t * N);
+        br.add(wbr(t), xbr - t * N);
     }
-    fast_arm_tail<N, N>(al, FastArmRowWeight{wal}, n, xal + n * N, a.nl - n);
-    fast_arm_tail<N, -N>(ar, FastArmRowWeight{war}, n, xar - n * N, a.nr - n);
-    fast_arm_tail<N, N>(bl, FastArmRowWeight{wbl}, n, xbl + n * N, b.nl - n);
-    fast_arm_tail<N, -N>(br, FastArmRowWeight{wbr}, n, xbr - n * N, b.nr - n);
+    fast_arm_tail<N, N>(al, wal, n, xal + n * N, a.nl - n);
+    fast_arm_tail<N, -N>(ar, war, n, xar - n * N, a.nr - n);
+    fast_arm_tail<N, N>(bl, wbl, n, xbl + n * N, b.nl - n);
+    fast_arm_tail<N, -N>(br, wbr, n, xbr - n * N, b.nr - n);
     al.put(sa.l);
     ar.put(sa.r);
     bl.put(sb.l);
     br.put(sb.r);
 }
 
-// One frame: both walks in one loop, then the last tap or two of the
-// longer (tap counts close). wl(t) and wr(t) give tap t's weight of each
-// walk: from a row, or computed (computed.h).
-template <int N, class Weight>
-inline void fast_arm_one(const Weight &wl, const Weight &wr, const FastArmWalks &a, FastArmSums<N> &s) {
-    FastArmAcc<N> l, r;
-    const int n = fast_min(a.nl, a.nr);
-    for (int t = 0; t < n; ++t) {
-        l.add(wl(t), a.xl + t * N);
-        r.add(wr(t), a.xr - t * N);
-    }
-    fast_arm_tail<N, N>(l, wl, n, a.xl + n * N, a.nl - n);
-    fast_arm_tail<N, -N>(r, wr, n, a.xr - n * N, a.nr - n);
-    l.put(s.l);
-    r.put(s.r);
-}
-
-// One frame from its row.
+// Two frames from their rows (the left walk's weights, then the right
+// walk's).
 template <int N>
-inline void fast_arm_rows_one(const double *w, const FastArmWalks &a, FastArmSums<N> &s) {
-    fast_arm_one<N>(FastArmRowWeight{w}, FastArmRowWeight{w + a.nl}, a, s);
+inline void fast_arm_rows_two(const double *wa, const FastArmWalks &a, const double *wb, const FastArmWalks &b,
+                              FastArmSums<N> &sa, FastArmSums<N> &sb) {
+    fast_arm_two<N>(FastArmRowWeight{wa}, FastArmRowWeight{wa + a.nl}, a, FastArmRowWeight{wb},
+                    FastArmRowWeight{wb + b.nl}, b, sa, sb);
 }
 
 }  // namespace

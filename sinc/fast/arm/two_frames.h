@@ -1,6 +1,6 @@
 // Two frames of one or two channels at once on 32-bit Arm (VFP, no NEON):
 // their samples from the batch's window in double, their weights from
-// their rows where the cache holds them (filled when an offset comes back),
+// their rows where the cache holds both (filled when an offset comes back),
 // else computed as they are summed, once for both frames where they read
 // the same table entries. Four walks' sums are in flight (eight in stereo).
 #ifndef QUILVANE_SINC_FAST_ARM_TWO_FRAMES_H
@@ -31,32 +31,21 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
     return row;
 }
 
-// One frame without a row: its weights computed as it goes.
-template <int N>
-inline void fast_arm_computed(const SINC_FRAME &f, const FastWalk &l, const FastWalk &r, const FastArmWalks &a,
-                              FastArmSums<N> &s) {
-    if ((f.fixed_step & SINC_FIXED_FRACTION) == 0) {
-        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_ONE_WHOLE, 1);
-        fast_arm_whole_one<N>(f.coeffs, f.fixed_step >> SHIFT_BITS, l, r, a, s);
-    } else {
-        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_ONE_FRACTIONAL, 1);
-        fast_arm_fractional_one<N>(f.coeffs, f.fixed_step, l, r, a, s);
-    }
-}
-
 // Two consecutive frames of a batch (N = 1 or 2); false (nothing written)
-// where they differ in stride, a walk drops taps at the start of the
-// buffer, their walks' tap counts lie more than two apart (which frames of
-// one stride that drop none never do) or their samples do not fit the
-// window: the generic routes take those.
+// where a walk drops taps at the start of the buffer, the walks' tap counts
+// lie more than two apart (which frames of one stride that drop none never
+// do) or their samples do not fit the window: the generic routes take
+// those. Frames of two strides (a ramp below ratio 1) are computed, each at
+// its own stride, and leave the cache, which holds rows of one stride, as
+// it is.
 template <int N>
-inline bool fast_arm_two(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
-                         FastStride &st, FastArmWindow &window) {
+inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                          double *right_acc, FastStride &st, FastArmWindow &window) {
     static_assert(N == 1 || N == 2, "one or two channels");
-    if (f[1].fixed_step != f[0].fixed_step)
-        return false;
+    const bool one_stride = f[1].fixed_step == f[0].fixed_step;
     st.set(f[0]);
     const FastWalk l0 = fast_left_walk(f[0], N, st), r0 = fast_right_walk(f[0], N, st);
+    st.set(f[1]);
     const FastWalk l1 = fast_left_walk(f[1], N, st), r1 = fast_right_walk(f[1], N, st);
     if ((l0.dropped | l1.dropped) != 0)
         return false;
@@ -75,7 +64,7 @@ inline bool fast_arm_two(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, d
     const FastArmWalks b{base + (l1.sample - buffer), base + (r1.sample - buffer), l1.taps, r1.taps};
 
     const double *row0 = nullptr, *row1 = nullptr;
-    if (cache) {
+    if (cache && one_stride) {
         sinc_weights_use_stride(cache, f[0].fixed_step, f[0].tap_limit);
         if (sinc_weights_has_rows(cache)) {
             int slot0 = 0, slot1 = 0;
@@ -87,27 +76,21 @@ inline bool fast_arm_two(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, d
         }
     }
 
+    // Where one frame has a row and the other not (as an offset comes back
+    // for the first time), both are computed: four sums in one loop.
     FastArmSums<N> sa, sb;
     if (row0 && row1) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_ROWS, 2);
         fast_arm_rows_two<N>(row0, a, row1, b, sa, sb);
-    } else if (!row0 && !row1 && (f[0].fixed_step & SINC_FIXED_FRACTION) == 0 &&
-               fast_arm_same_entries(l0, r0, l1, r1)) {
+    } else if (!one_stride || (f[0].fixed_step & SINC_FIXED_FRACTION) != 0) {
+        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_FRACTIONAL, 2);
+        fast_arm_fractional_two<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
+    } else if (fast_arm_same_entries(l0, r0, l1, r1)) {
+        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SHARED, 2);
+        fast_arm_shared_two<N>(f[0].coeffs, f[0].fixed_step >> SHIFT_BITS, l0, r0, l1, r1, a, b, sa, sb);
+    } else {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_WHOLE, 2);
         fast_arm_whole_two<N>(f[0].coeffs, f[0].fixed_step >> SHIFT_BITS, l0, r0, l1, r1, a, b, sa, sb);
-    } else {
-        if (row0) {
-            SINC_COUNT_ROUTE(SINC_ROUTE_ARM_ONE_ROW, 1);
-            fast_arm_rows_one<N>(row0, a, sa);
-        } else {
-            fast_arm_computed<N>(f[0], l0, r0, a, sa);
-        }
-        if (row1) {
-            SINC_COUNT_ROUTE(SINC_ROUTE_ARM_ONE_ROW, 1);
-            fast_arm_rows_one<N>(row1, b, sb);
-        } else {
-            fast_arm_computed<N>(f[1], l1, r1, b, sb);
-        }
     }
     for (int c = 0; c < N; ++c) {
         out[c] = static_cast<float>(f[0].out_scale * (sa.l[c] + sa.r[c]));
@@ -119,14 +102,14 @@ inline bool fast_arm_two(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, d
 }
 
 // Four consecutive frames of a batch as two pairs; false (nothing written)
-// where fast_arm_two refuses the first pair. Where it refuses the second,
+// where fast_arm_pair refuses the first pair. Where it refuses the second,
 // those two frames go the one-frame route.
 template <int N>
-inline bool fast_arm_four(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
-                          FastStride &st, FastArmWindow &window) {
-    if (!fast_arm_two<N>(f, cache, out, left_acc, right_acc, st, window))
+inline bool fast_arm_four(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                          double *right_acc, FastStride &st, FastArmWindow &window) {
+    if (!fast_arm_pair<N>(f, cache, out, left_acc, right_acc, st, window))
         return false;
-    if (!fast_arm_two<N>(f + 2, cache, out + 2 * N, left_acc, right_acc, st, window)) {
+    if (!fast_arm_pair<N>(f + 2, cache, out + 2 * N, left_acc, right_acc, st, window)) {
         fast_kernel<N>(f[2], N, left_acc, right_acc, out + 2 * N, cache, st);
         fast_kernel<N>(f[3], N, left_acc, right_acc, out + 3 * N, cache, st);
     }
