@@ -1,6 +1,7 @@
 // The fast kernel built for the baseline instruction set of the target:
-// SSE2 on x86-64, VFP on 32-bit Arm. Every target has this path. A build
-// for a CPU with AVX2 (-march=native, say) has the AVX2 routes here too.
+// SSE2 on x86-64, VFP on 32-bit Arm (with the Arm routes). Every target has
+// this path. A build for a CPU with AVX2 (-march=native, say) has the AVX2
+// routes here too.
 #include "frame/channel_counts.h"
 #include "sinc/kernel_dispatch.h"
 #include "sinc/kernel_routes.h"
@@ -20,6 +21,8 @@
 #include "sinc/fast/one_frame.h"
 #if defined(QUILVANE_FAST_AVX2)
 #include "sinc/fast/x86/routes.h"
+#elif defined(__arm__)
+#include "sinc/fast/arm/routes.h"
 #else
 #include "sinc/fast/generic_routes.h"
 #endif

@@ -22,6 +22,10 @@ const char *const route_names[SINC_ROUTES] = {
     "stereo hit, windows",
     "mono eight, narrow",
     "mono eight, wide",
+    "arm two, rows",
+    "arm two, same entries",
+    "arm two, whole stride",
+    "arm two, fractional stride",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

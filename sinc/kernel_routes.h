@@ -22,6 +22,10 @@ enum SincRoute {
     SINC_ROUTE_STEREO_HIT_WINDOWS,     // fast_stereo_hit, windows of 16 or 32 floats (AVX-512)
     SINC_ROUTE_MONO_EIGHT_NARROW,      // fast_mono_octo, windows of 16 floats (AVX-512)
     SINC_ROUTE_MONO_EIGHT_WIDE,        // fast_mono_octo, windows of 32 floats (AVX-512)
+    SINC_ROUTE_ARM_TWO_ROWS,           // fast_arm_pair, two frames from their rows (32-bit Arm)
+    SINC_ROUTE_ARM_TWO_SHARED,         // fast_arm_pair, computed, two frames that read the same entries
+    SINC_ROUTE_ARM_TWO_WHOLE,          // fast_arm_pair, computed, a stride of whole entries
+    SINC_ROUTE_ARM_TWO_FRACTIONAL,     // fast_arm_pair, computed, a stride of a fraction of an entry
     SINC_ROUTES
 };
 

@@ -79,6 +79,13 @@ void sinc_weights_free(SINC_WEIGHTS *weights) {
     mem_free(weights);
 }
 
+int sinc_weights_rows_in_use(const SINC_WEIGHTS *cache) {
+    int in_use = 0;
+    for (int r = 0; r < cache->rows; ++r)
+        in_use += cache->key[r].generation == cache->generation;
+    return in_use;
+}
+
 int sinc_weights_quads_in_use(const SINC_WEIGHTS *cache) {
     int in_use = 0;
     for (int q = 0; q < cache->quads; ++q)

@@ -39,6 +39,12 @@ struct SINC_WEIGHTS {
         int tap_offset;
         std::uint32_t generation;  // 0: never filled
     } key[SINC_WEIGHT_ROWS];
+    // Per slot, the offset of the last frame that missed its row there and
+    // was not given one (sinc_weights_row_recurs).
+    struct {
+        int tap_offset;
+        std::uint32_t generation;  // 0: none
+    } missed[SINC_WEIGHT_ROWS];
     double *rows_data;        // rows of row_len doubles, in the same block after this header
     // Quad rows: 4 x row_len doubles each, slots chosen by the first frame's
     // offset; keyed by the four offsets (no quad rows when quad_capacity is 0).
@@ -63,7 +69,8 @@ SINC_WEIGHTS *sinc_weights_new(int half_len, int step);
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights);
 void sinc_weights_free(SINC_WEIGHTS *weights);
 
-// Quad rows of the current layout that hold four frames' weights (for tests).
+// Rows and quad rows of the current layout that hold weights (for tests).
+int sinc_weights_rows_in_use(const SINC_WEIGHTS *cache);
 int sinc_weights_quads_in_use(const SINC_WEIGHTS *cache);
 
 // ---- the layout's rules -------------------------------------------------
@@ -87,6 +94,7 @@ static inline void sinc_weights_lay_out(SINC_WEIGHTS *cache, int fixed_step, int
     if (++cache->generation == 0) {
         // After 2^32 layouts: forget every key before reusing numbers.
         for (auto &k : cache->key) k.generation = 0;
+        for (auto &k : cache->missed) k.generation = 0;
         for (auto &k : cache->quad_key) k.generation = 0;
         cache->generation = 1;
     }
@@ -135,6 +143,21 @@ static inline bool sinc_weights_row_holds(const SINC_WEIGHTS *cache, int slot, i
 static inline void sinc_weights_row_filled(SINC_WEIGHTS *cache, int slot, int tap_offset) {
     cache->key[slot].generation = cache->generation;
     cache->key[slot].tap_offset = tap_offset;
+}
+
+// Whether a row is worth filling for a frame at tap_offset that missed it
+// in `slot`: yes when the last frame that missed there without a row had
+// the same offset, since the offset then recurs; else the frame's offset is
+// noted and the answer is no. At a ratio whose offsets never repeat (as in
+// clock-drift compensation) no row is then filled that nobody reads; at one
+// whose offsets cycle, each row is filled on its offset's second visit.
+static inline bool sinc_weights_row_recurs(SINC_WEIGHTS *cache, int slot, int tap_offset) {
+    auto &m = cache->missed[slot];
+    if (m.generation == cache->generation && m.tap_offset == tap_offset)
+        return true;
+    m.generation = cache->generation;
+    m.tap_offset = tap_offset;
+    return false;
 }
 
 // Quad rows, a slot for four frames by the offset of the first.

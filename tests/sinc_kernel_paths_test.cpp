@@ -150,6 +150,20 @@ TEST_P(SincKernelPaths, MonoFramesFromQuadRowsGiveThePlainBits) {
             check_constant_ratio(path(), tab, ratio, 1, 700, 2, path() != SINC_KERNEL_PORTABLE && ratio > 0.4, rng);
 }
 
+// Ratios whose offsets do not repeat within a run, as in clock-drift
+// compensation, up and down, and one so close to 1 that an offset holds for
+// many frames and then moves on: rows are seldom or never reused, and the
+// Arm routes compute the weights as they sum, two frames at once where
+// they read the same table entries.
+TEST_P(SincKernelPaths, FramesWhoseOffsetsDriftGiveThePlainBits) {
+    const double kRatios[] = {1000012.0 / 1000000.0, 1000000.0 / 1000012.0, 1.0 + 1e-9};
+    std::mt19937 rng(1000012);
+    for (const Table &tab : kTables)
+        for (int C = 1; C <= 2; ++C)
+            for (double ratio : kRatios)
+                check_constant_ratio(path(), tab, ratio, C, 700, 2, false, rng);
+}
+
 // Whole streams: one converter on the plain path and one on the fast one,
 // fed the same random blocks, must agree call by call in the counts and in
 // every output bit.
@@ -208,8 +222,10 @@ TEST_P(SincKernelPaths, StreamsMatchThePlainKernel) {
             cases.push_back({conv, C, 48000.0 / 44100.0, 48000.0 / 44100.0});
             cases.push_back({conv, C, 44100.0 / 96000.0, 44100.0 / 96000.0});
             cases.push_back({conv, C, 0.7, 1.6});  // ramps across 1
-            if (C <= 2)
+            if (C <= 2) {
                 cases.push_back({conv, C, 0.1, 0.02});  // far below 1
+                cases.push_back({conv, C, 1000012.0 / 1000000.0, 1000012.0 / 1000000.0});  // clock drift
+            }
         }
     unsigned seed = 7;
     for (const StreamCase &sc : cases) {

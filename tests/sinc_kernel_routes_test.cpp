@@ -62,11 +62,17 @@ TEST(SincKernelRoutes, CountsBelongToTheirThread) {
 }
 
 // Where a build for a CPU with AVX2 (-march=native) has compiled the AVX2
-// routes into the portable path, that path takes them too.
+// routes into the portable path, that path takes them too; the 32-bit Arm
+// build's portable path has the Arm routes.
 #if defined(__AVX2__)
 constexpr bool kPortableHasX86Routes = true;
 #else
 constexpr bool kPortableHasX86Routes = false;
+#endif
+#if defined(__arm__)
+constexpr bool kPortableHasArmRoutes = true;
+#else
+constexpr bool kPortableHasArmRoutes = false;
 #endif
 
 struct RouteCase {
@@ -77,12 +83,18 @@ struct RouteCase {
     double ratio;
     bool near_start;  // the left walks drop taps at the start of the buffer
     bool cache;
+    bool arm = false;  // a route of the Arm build's portable path
+    double ramp_to = 0.0;  // the ratio the run ramps to; 0: constant
 };
+
+// A ratio whose offsets do not repeat within a run, as in clock-drift
+// compensation; above 1, so that the stride is a whole number of entries.
+constexpr double kDrift = 1000012.0 / 1000000.0;
 
 const RouteCase kRouteCases[] = {
     {"one_frame_row", SINC_ROUTE_ONE_FRAME_ROW, SINC_KERNEL_PORTABLE, 3, 48000.0 / 44100.0, false, true},
     {"one_frame_computed", SINC_ROUTE_ONE_FRAME_COMPUTED, SINC_KERNEL_PORTABLE, 3, 0.5, false, false},
-    {"four_chains", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true},
+    {"four_chains", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, true, true},
     {"four_chains_far_apart", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_AVX2, 1, 0.3, false, true},
     {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 44100.0 / 48000.0, false, true},
     {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 48000.0 / 44100.0, true, true},
@@ -96,6 +108,17 @@ const RouteCase kRouteCases[] = {
     {"stereo_hit_windows", SINC_ROUTE_STEREO_HIT_WINDOWS, SINC_KERNEL_AVX512, 2, 48000.0 / 44100.0, false, true},
     {"mono_eight_narrow", SINC_ROUTE_MONO_EIGHT_NARROW, SINC_KERNEL_AVX512, 1, 48000.0 / 44100.0, false, true},
     {"mono_eight_wide", SINC_ROUTE_MONO_EIGHT_WIDE, SINC_KERNEL_AVX512, 1, 44100.0 / 96000.0, false, true},
+    {"arm_two_rows_mono", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 1, 48000.0 / 44100.0, false, true, true},
+    {"arm_two_rows_stereo", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 2, 44100.0 / 96000.0, false, true, true},
+    {"arm_two_shared_mono", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 1, kDrift, false, true, true},
+    {"arm_two_shared_stereo", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 2, kDrift, false, true, true},
+    // No row on an offset's first visit, and consecutive frames read
+    // different entries.
+    {"arm_two_whole", SINC_ROUTE_ARM_TWO_WHOLE, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true, true},
+    {"arm_two_fractional", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 1, 44100.0 / 96000.0, false, true,
+     true},
+    // Every frame of a ramp below 1 has a stride of its own.
+    {"arm_two_fractional_ramp", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 2, 0.5, false, true, true, 0.45},
 };
 
 void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }
@@ -108,20 +131,25 @@ protected:
             GTEST_SKIP() << "no " << sinc_kernel_path_name(c.path) << " kernel path on this machine";
         if (c.path == SINC_KERNEL_PORTABLE && kPortableHasX86Routes)
             GTEST_SKIP() << "this build's portable path has the AVX2 routes";
+        if (c.arm && !kPortableHasArmRoutes)
+            GTEST_SKIP() << "the Arm routes are in the 32-bit Arm build only";
     }
 };
 
-// Constant-ratio runs of 700 frames, twice over the same cache (so that its
-// rows and quad rows are filled, then reused), on each table.
+// Runs of 700 frames (at a constant ratio, or ramping), twice over the same
+// cache (so that its rows and quad rows are filled, then reused), on each
+// table.
 TEST_P(SincKernelRoute, IsTakenAndGivesThePlainBits) {
     const RouteCase &c = GetParam();
     std::mt19937 rng(static_cast<unsigned>(c.route) * 977u + static_cast<unsigned>(c.channels));
+    const double end = c.ramp_to > 0.0 ? c.ramp_to : c.ratio;
+    const double low = std::min(std::min(c.ratio, end), 1.0);
     for (const Table &tab : kTables) {
-        const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / std::min(c.ratio, 1.0)) + 2;
+        const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / low) + 2;
         const int count = 700;
         const std::vector<float> buffer =
-            random_buffer(static_cast<size_t>(3 * reach + count / c.ratio + 8), c.channels, rng);
-        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, c.ratio, count,
+            random_buffer(static_cast<size_t>(3 * reach + count / low + 8), c.channels, rng);
+        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, end, count,
                                                              c.near_start ? reach / 4 : reach, 0.37, c.channels);
         SINC_WEIGHTS *cache = c.cache ? sinc_weights_new(tab.half_len, tab.step) : nullptr;
         sinc_route_counts_clear();
@@ -144,17 +172,18 @@ INSTANTIATE_TEST_SUITE_P(Routes, SincKernelRoute, ::testing::ValuesIn(kRouteCase
 // the routes must refuse what their windows cannot hold, and the frames
 // then take the next route, with the same bits.
 
-// Mono frames of the best table at ratio 1, all at the same offset, at
-// positions base + apart[i].
-std::vector<SINC_FRAME> mono_frames_at(const float *buffer, int base, const std::vector<int> &apart) {
+// Mono frames of the best table at ratio 1, at positions base + apart[i]
+// and at the offset of the fraction fracs[i] (0.37 for all without fracs).
+std::vector<SINC_FRAME> mono_frames_at(const float *buffer, int base, const std::vector<int> &apart,
+                                       const std::vector<double> &fracs = {}) {
     const Table &tab = kTables[0];
     const double scaled = sinc_scaled_step(1.0, tab.step);
     std::vector<SINC_FRAME> frames;
-    for (int d : apart) {
+    for (size_t i = 0; i < apart.size(); ++i) {
         SINC_FRAME f = sinc_frame_for(buffer, tab.coeffs, tab.half_len);
         sinc_frame_set_ratio(f, scaled, tab.step);
-        f.buf_pos = base + d;
-        f.tap_offset = sinc_tap_offset(0.37, scaled);
+        f.buf_pos = base + apart[i];
+        f.tap_offset = sinc_tap_offset(fracs.empty() ? 0.37 : fracs[i], scaled);
         frames.push_back(f);
     }
     return frames;
@@ -246,6 +275,117 @@ TEST_P(SincMonoEightBound, EightFramesRefuseLanesBeyondTheWiderWindow) {
         EXPECT_TRUE(same_bits(got, plain));
         sinc_weights_free(cache);
     }
+}
+
+// ---- the rows of the Arm routes ---------------------------------------------
+//
+// The Arm routes fill a row only for an offset that comes back
+// (sinc_weights_row_recurs), and take frames two at a time: a pair may have
+// one row and not the other, and the second frame's row may replace the
+// first's in the cache.
+
+TEST(SincWeightCache, AnOffsetRecursAfterAMissAtTheSameOffsetInItsSlot) {
+    const Table &tab = kTables[2];
+    SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+    ASSERT_NE(cache, nullptr);
+    sinc_weights_use_stride(cache, tab.step << SHIFT_BITS, tab.half_len << SHIFT_BITS);
+    EXPECT_FALSE(sinc_weights_row_recurs(cache, 5, 1000)) << "first miss";
+    EXPECT_TRUE(sinc_weights_row_recurs(cache, 5, 1000)) << "the same offset again";
+    EXPECT_FALSE(sinc_weights_row_recurs(cache, 5, 1001)) << "another offset in the slot";
+    EXPECT_FALSE(sinc_weights_row_recurs(cache, 5, 1000)) << "the first offset after another";
+    EXPECT_FALSE(sinc_weights_row_recurs(cache, 6, 1000)) << "another slot";
+    sinc_weights_use_stride(cache, (tab.step << SHIFT_BITS) / 2, tab.half_len << SHIFT_BITS);
+    EXPECT_FALSE(sinc_weights_row_recurs(cache, 5, 1000)) << "a new layout forgets the misses";
+    sinc_weights_free(cache);
+}
+
+class SincArmRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kPortableHasArmRoutes)
+            GTEST_SKIP() << "the Arm routes are in the 32-bit Arm build only";
+        std::mt19937 rng(15);
+        buffer = random_buffer(static_cast<size_t>(3 * reach + 16), 1, rng);
+        cache = sinc_weights_new(tab.half_len, tab.step);
+    }
+    void TearDown() override { sinc_weights_free(cache); }
+
+    // Four mono frames (mono_frames_at) one input frame apart at the offsets
+    // of fracs, as one batch on the portable path; true when it gives the
+    // plain kernel's bits.
+    bool batch_is_plain(const std::vector<double> &fracs) {
+        std::vector<float> plain;
+        const std::vector<float> got = one_batch(SINC_KERNEL_PORTABLE, frames(fracs), cache, plain);
+        return same_bits(got, plain);
+    }
+    std::vector<SINC_FRAME> frames(const std::vector<double> &fracs) const {
+        return mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}, fracs);
+    }
+
+    const Table &tab = kTables[0];
+    const int reach = (tab.half_len + 2) / tab.step + 2;
+    std::vector<float> buffer;
+    SINC_WEIGHTS *cache = nullptr;
+};
+
+// Four frames at one offset, one batch: the first has no row (its offset is
+// new), the second fills it, and the first pair is computed all the same
+// (from the same entries); the second pair reads the row.
+TEST_F(SincArmRows, ARowIsFilledOnItsOffsetsSecondVisit) {
+    EXPECT_TRUE(batch_is_plain({0.37, 0.37, 0.37, 0.37}));
+    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_TWO_SHARED), 2) << "the routes taken were" << route_counts();
+    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_TWO_ROWS), 2) << "the routes taken were" << route_counts();
+    EXPECT_EQ(sinc_weights_rows_in_use(cache), 1);
+}
+
+// Offsets a and b share a slot. a's row is filled; then a pair (a, b) whose
+// b has missed before: b's row replaces a's, and the pair is computed, a
+// not summed from b's weights.
+TEST_F(SincArmRows, APairWhoseSecondFrameReplacesTheFirstOnesRowComputesTheFirst) {
+    const double a = 0.37, b = 0.3701, elsewhere = 0.8;
+    ASSERT_TRUE(batch_is_plain({a, a, a, a}));
+    const std::vector<SINC_FRAME> f = frames({b, elsewhere, a, b});
+    ASSERT_EQ(sinc_weights_row_slot(cache, f[0].tap_offset), sinc_weights_row_slot(cache, f[2].tap_offset))
+        << "a and b share a slot";
+    EXPECT_TRUE(batch_is_plain({b, elsewhere, a, b}));
+    EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_TWO_WHOLE), 4) << "the routes taken were" << route_counts();
+    EXPECT_EQ(sinc_weights_rows_in_use(cache), 1) << "b's row in a's slot";
+}
+
+// Through the Arm routes no row is filled at a ratio whose offsets never
+// repeat, where each would serve one frame; at one whose offsets cycle, rows
+// are filled and read.
+TEST_F(SincArmRows, NoRowIsFilledWhereOffsetsNeverRepeat) {
+    std::mt19937 rng(12);
+    for (const Table &tab : kTables)
+        for (int C = 1; C <= 2; ++C)
+            for (double ratio : {kDrift, 48000.0 / 44100.0}) {
+                const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step) + 2;
+                const int count = 700;
+                const std::vector<float> buffer =
+                    random_buffer(static_cast<size_t>(3 * reach + count + 8), C, rng);
+                const std::vector<SINC_FRAME> frames =
+                    driver_frames(buffer.data(), tab, ratio, ratio, count, reach, 0.37, C);
+                SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+                std::vector<float> want(frames.size() * C), got(want.size());
+                double l[2], r[2];
+                sinc_kernel_for(SINC_KERNEL_PLAIN, C)(frames.data(), count, C, l, r, want.data(), nullptr);
+                sinc_route_counts_clear();
+                for (int i = 0; i < count; i += 16)
+                    sinc_kernel_for(SINC_KERNEL_PORTABLE, C)(frames.data() + i, std::min(16, count - i), C, l, r,
+                                                             got.data() + i * C, cache);
+                const std::string where = std::string(tab.name) + " C=" + std::to_string(C) + " ratio " +
+                                          std::to_string(ratio);
+                EXPECT_TRUE(same_bits(got, want)) << where;
+                if (ratio == kDrift) {
+                    EXPECT_EQ(sinc_weights_rows_in_use(cache), 0) << where;
+                    EXPECT_GT(sinc_route_count(SINC_ROUTE_ARM_TWO_SHARED), count / 2) << where << route_counts();
+                } else {
+                    EXPECT_GT(sinc_weights_rows_in_use(cache), 0) << where;
+                    EXPECT_GT(sinc_route_count(SINC_ROUTE_ARM_TWO_ROWS), count / 2) << where << route_counts();
+                }
+                sinc_weights_free(cache);
+            }
 }
 
 }  // namespace

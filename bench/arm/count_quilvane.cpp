@@ -20,6 +20,7 @@
 #include "bench/arm/count_stream.h"
 #include "quilvane.h"
 #include "sinc/kernel_dispatch.h"
+#include "sinc/sinc_state.h"
 
 namespace {
 

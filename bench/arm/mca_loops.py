@@ -114,10 +114,12 @@ def aliases(reg):
 def products_by_kind(body):
     """(sample products, weight interpolations) of one iteration.
 
-    A sample product multiplies a float that was loaded and converted to
-    double: one tap of one channel of one frame. A weight interpolation
-    multiplies the converted difference of two table entries. Found by
-    following, within the iteration, where each register's value came from."""
+    A sample product multiplies a sample: a float that was loaded and
+    converted to double, or a double loaded as it is (samples converted
+    once, before the loop): one tap of one channel of one frame. A weight
+    interpolation multiplies the converted difference of two table entries.
+    Found by following, within the iteration, where each register's value
+    came from."""
     origin, samples, weights = {}, 0, 0
     for l in body:
         parts = l.text.split(None, 1)
@@ -129,7 +131,11 @@ def products_by_kind(body):
                 samples += 1
             elif "converted difference" in srcs:
                 weights += 1
-        if re.match(r"^(vldr|vldm)", op) and not op.endswith(".64"):
+            elif "double load" in srcs:
+                samples += 1
+        if re.match(r"^(vldr|vldm)", op) and op.endswith(".64"):
+            kind, dests = "double load", regs
+        elif re.match(r"^(vldr|vldm)", op):
             kind, dests = "load", regs
         elif op.startswith("vsub.f32"):
             kind, dests = "difference", regs[:1]
@@ -148,6 +154,36 @@ def products_by_kind(body):
     return samples, weights
 
 
+def ends_flow(text):
+    """Whether control never falls through an instruction: an unconditional
+    branch or a return."""
+    op = mnemonic(text)
+    return op in ("b", "b.w", "b.n", "bx") or (re.match(r"^(pop|ldm|vpop)", op) and "pc" in text)
+
+
+def runs_round(lines, start, end):
+    """Whether the backward branch at `end` can be reached from the label at
+    `start` within the range, by falling through and by branches to labels
+    inside it: else the range is no loop, only code that a block placed
+    after it jumps back into."""
+    inside = {l.text for l in lines[start:end + 1] if l.kind == "label"}
+    reached, live = set(), True
+    for l in lines[start + 1:end + 1]:
+        if l.kind == "label":
+            live = live or l.text in reached
+            continue
+        if not live:
+            continue
+        t = branch_target(l.text)
+        if t in inside:
+            reached.add(t)
+        if l is lines[end]:
+            return True
+        if ends_flow(l.text):
+            live = False
+    return False
+
+
 def inner_loops(lines):
     """[(start, end)] line ranges of the inner loops: label at start, branch at end."""
     at = {l.text: i for i, l in enumerate(lines) if l.kind == "label"}
@@ -156,7 +192,7 @@ def inner_loops(lines):
         if l.kind != "insn":
             continue
         t = branch_target(l.text)
-        if t in at and at[t] < i:
+        if t in at and at[t] < i and runs_round(lines, at[t], i):
             loops.append((at[t], i))
     return [(a, b) for a, b in loops
             if not any((c, d) != (a, b) and a <= c and d <= b for c, d in loops)]
@@ -408,8 +444,8 @@ def main():
                 body = [l for l in lines[start:end + 1] if l.kind == "insn"]
                 ops = [mnemonic(l.text) for l in body]
                 products = sum(1 for o in ops if PRODUCT.match(o))
-                # A kernel's loop turns a float (a sample, or a table entry) into a double.
-                if products == 0 or "vcvt.f64.f32" not in ops:
+                # A kernel's loop multiplies samples or interpolates weights.
+                if products == 0 or sum(products_by_kind(body)) == 0:
                     continue
                 key = (fname, tuple(l.text for l in body))
                 if key in seen:

@@ -1,8 +1,9 @@
 // The channel blocks of the fast kernel: a frame's two sums for a block of
-// consecutive channels, one vector lane per channel, each lane that
-// channel's own sum in the plain kernel's order. Four channels take one
-// vector where the unit has AVX2, eight one where it has AVX-512: the only
-// choices of the instruction set here.
+// consecutive channels, one vector lane per channel (a scalar sum where the
+// unit has no vectors of doubles), each that channel's own sum in the plain
+// kernel's order. Four channels take one vector where the unit has AVX2,
+// eight one where it has AVX-512: the only choices of the instruction set
+// here.
 #ifndef QUILVANE_SINC_FAST_ACCUMULATE_H
 #define QUILVANE_SINC_FAST_ACCUMULATE_H
 
@@ -25,6 +26,26 @@ struct FastAcc<1> {
     void store(double *p) const { p[0] = a; }
 };
 
+#if defined(QUILVANE_SINC_FAST_SCALAR_PAIRS)
+// Two scalar sums: without vector registers for doubles, the compiler keeps
+// a two-double vector in memory and copies it through the stack each tap.
+template <>
+struct FastAcc<2> {
+    double a = 0.0, b = 0.0;
+    void add(double w, const float *s) {
+        a += w * static_cast<double>(s[0]);
+        b += w * static_cast<double>(s[1]);
+    }
+    void load(const double *p) {
+        a = p[0];
+        b = p[1];
+    }
+    void store(double *p) const {
+        p[0] = a;
+        p[1] = b;
+    }
+};
+#else
 template <>
 struct FastAcc<2> {
     fast_v2d a = {0.0, 0.0};
@@ -32,6 +53,7 @@ struct FastAcc<2> {
     void load(const double *p) { __builtin_memcpy(&a, p, sizeof a); }
     void store(double *p) const { __builtin_memcpy(p, &a, sizeof a); }
 };
+#endif
 
 #if defined(QUILVANE_FAST_AVX2)
 template <>

@@ -10,6 +10,10 @@
 // | quad hit    | fast_quad_hit (x86/quad_hit.h)    | AVX2; N = 1 or 2; 4 frames whose quad  | four frames |
 // |             |                                   | row is filled; mono lanes within 7     |             |
 // |             |                                   | samples; reads within the walks'       |             |
+// | arm pairs   | fast_arm_four (arm/two_frames.h)  | 32-bit Arm; N = 1 or 2; 4 frames, two  | four frames |
+// |             |                                   | at a time: one stride, no tap dropped, |             |
+// |             |                                   | samples within a window of 2048; rows  |             |
+// |             |                                   | where held, else weights computed      |             |
 // | four frames | fast_quad (four_frames.h), with   | N = 1 or 2; 4 frames of one stride     | one frame,  |
 // |             | fast_quad_mono_windows or         | whose rows fit the cache: in vector    | 4 times     |
 // |             | fast_quad_stereo (x86/) first     | lanes (x86), else in 8 chains          |             |
@@ -19,7 +23,8 @@
 // The routes of an instruction set come in through the hooks
 // fast_route_eight and fast_route_filled_quad (here) and
 // fast_route_quad_row_first and fast_route_quad_lanes (in fast_quad), which
-// sinc/fast/generic_routes.h leaves empty and sinc/fast/x86/routes.h fills.
+// sinc/fast/generic_routes.h leaves empty, sinc/fast/x86/routes.h fills and
+// sinc/fast/arm/routes.h fills in part (fast_route_filled_quad).
 // A new route goes into its instruction set's folder, behind a hook (a new
 // hook gets an empty default in generic_routes.h), with a row here and a
 // counter in sinc/kernel_routes.h.

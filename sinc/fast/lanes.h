@@ -5,6 +5,9 @@
 #ifndef QUILVANE_SINC_FAST_LANES_H
 #define QUILVANE_SINC_FAST_LANES_H
 #define QUILVANE_SINC_FAST_HAS_LANES 1
+// No vector registers for doubles: pairs of channels are summed as scalars
+// (sinc/fast/accumulate.h).
+#define QUILVANE_SINC_FAST_SCALAR_PAIRS 1
 
 #if !defined(QUILVANE_SINC_FAST_ISA_H)
 #error "include sinc/fast/isa.h first"
