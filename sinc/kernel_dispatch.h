@@ -18,8 +18,12 @@ enum {
     SINC_KERNEL_PATHS = 4
 };
 
-// Frames a process routine hands to its kernel at most at once.
+// Frames a process routine hands to its kernel at once: up to
+// SINC_KERNEL_BATCH frames made one by one, and up to SINC_RUN_BATCH of a
+// constant-ratio run, long enough for a kernel to find frames whole periods
+// of tap offsets apart (which share their weights).
 inline constexpr int SINC_KERNEL_BATCH = 16;
+inline constexpr int SINC_RUN_BATCH = 8192;
 
 // `count` output frames of `channels` samples each from the staged input,
 // frame i into out + i x channels, each with the contract of sinc_kernel<N>
