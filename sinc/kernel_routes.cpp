@@ -22,6 +22,8 @@ const char *const route_names[SINC_ROUTES] = {
     "stereo hit, windows",
     "mono eight, narrow",
     "mono eight, wide",
+    "period lanes",
+    "period lanes, wide",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

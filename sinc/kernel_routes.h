@@ -22,6 +22,8 @@ enum SincRoute {
     SINC_ROUTE_STEREO_HIT_WINDOWS,     // fast_stereo_hit, windows of 16 or 32 floats (AVX-512)
     SINC_ROUTE_MONO_EIGHT_NARROW,      // fast_mono_octo, windows of 16 floats (AVX-512)
     SINC_ROUTE_MONO_EIGHT_WIDE,        // fast_mono_octo, windows of 32 floats (AVX-512)
+    SINC_ROUTE_PERIOD_LANES,           // fast_period_run, frames a period apart, one vector a tap
+    SINC_ROUTE_PERIOD_LANES_WIDE,      // fast_period_run, frames a period apart, two vectors a tap
     SINC_ROUTES
 };
 

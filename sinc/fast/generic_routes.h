@@ -17,6 +17,13 @@ struct FastNoScratch {};
 template <int N>
 using FastBatchScratch = FastNoScratch;
 
+// A long batch of one constant-ratio run, before anything else (fast_batch):
+// the frames it made, from the first; fast_batch makes the rest.
+template <int N>
+inline int fast_route_run(const SINC_FRAME *, int, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
+    return 0;
+}
+
 // Eight frames at once (fast_batch).
 template <int N>
 inline bool fast_route_eight(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
