@@ -1,7 +1,8 @@
 // Long batches of one constant ratio, as a run of the driver hands them to
 // the kernel: every fast path gives the plain kernel's bits, and the x86
 // paths make most of the frames in period lanes (frames a period of tap
-// offsets apart, sinc/fast/x86/period_lanes.h), down the table otherwise.
+// offsets apart, or channels, in vector lanes: sinc/fast/x86/period_lanes.h),
+// the rest down the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,12 +111,19 @@ const PeriodCase kPeriodCases[] = {
     {"medium_stereo_44100_16000", 1, 2, 16000.0 / 44100.0, 2000, false, -1},
     {"best_stereo_48000_8000", 0, 2, 8000.0 / 48000.0, 500, false, -1},
     {"fastest_stereo_48000_44100", 2, 2, 44100.0 / 48000.0, 3000, false, -1},
+    // Channels that fill the lanes: any batch (a frame a vector frame), or
+    // with a period, two frames a vector frame.
+    {"best_8ch_44100_48000", 0, 8, 48000.0 / 44100.0, 3000, false, -1},
+    {"medium_8ch_44100_16000", 1, 8, 16000.0 / 44100.0, 1500, false, -1},
+    {"fastest_4ch_96000_44100", 2, 4, 44100.0 / 96000.0, 2500, false, -1},
+    {"medium_4ch_48000_8000", 1, 4, 8000.0 / 48000.0, 600, false, -1},
     // Just below and just above 1: periods of 199 and 201 frames.
     {"medium_mono_just_below_1", 1, 1, 0.995, 4000, false, -1},
     {"medium_stereo_just_above_1", 1, 2, 1.005, 4000, false, -1},
     // The first frames drop taps at the start of the buffer: one by one.
     {"best_mono_near_start", 0, 1, 48000.0 / 44100.0, 3000, true, -1},
     {"fastest_stereo_near_start", 2, 2, 16000.0 / 44100.0, 2000, true, -1},
+    {"medium_8ch_near_start", 1, 8, 44100.0 / 48000.0, 2000, true, -1},
 };
 
 void PrintTo(const PeriodCase &c, std::ostream *os) { *os << c.name; }

@@ -155,41 +155,66 @@ inline void fast_period_one(FastPeriodSums<Vt, M> &s, const double *w, int g, in
         s.add(Vt::splat(w + (c - g)), y + Dir * c * E);
 }
 
-// The taps numbered [lo, hi) of one walk of two vector frames: on the
-// numbers both have, one loop loads each entry once for both; before and
-// after, each frame's own taps, so that each sums its taps in its order.
-template <class Vt, int M, int Dir>
-inline void fast_period_two(FastPeriodSums<Vt, M> &sa, const double *wa, int ga, int na, FastPeriodSums<Vt, M> &sb,
-                            const double *wb, int gb, int nb, const double *y, int lo, int hi) {
-    constexpr long E = M * Vt::kDoubles;
-    const int both_lo = fast_max(lo, fast_max(ga, gb));
-    const int both_hi = fast_min(hi, fast_min(ga + na, gb + nb));
-    if (both_lo >= both_hi) {
-        fast_period_one<Vt, M, Dir>(sa, wa, ga, na, y, lo, hi);
-        fast_period_one<Vt, M, Dir>(sb, wb, gb, nb, y, lo, hi);
-        return;
-    }
-    fast_period_one<Vt, M, Dir>(sa, wa, ga, na, y, lo, both_lo);
-    fast_period_one<Vt, M, Dir>(sb, wb, gb, nb, y, lo, both_lo);
-    FastPeriodSums<Vt, M> a = sa, b = sb;
-    const double *const xa = wa - ga, *const xb = wb - gb;
-#pragma GCC unroll 2
-    for (int c = both_lo; c < both_hi; ++c)
-        FastPeriodSums<Vt, M>::add_two(a, Vt::splat(xa + c), b, Vt::splat(xb + c), y + Dir * c * E);
-    sa = a;
-    sb = b;
-    fast_period_one<Vt, M, Dir>(sa, wa, ga, na, y, both_hi, hi);
-    fast_period_one<Vt, M, Dir>(sb, wb, gb, nb, y, both_hi, hi);
+// The shared taps of one walk of two vector frames a and b, numbered
+// [lo, hi) and clipped to what both have, in *lo and *hi; empty when they
+// share none there.
+inline bool fast_period_shared(int ga, int na, int gb, int nb, int lo, int hi, int *both_lo, int *both_hi) {
+    *both_lo = fast_max(lo, fast_max(ga, gb));
+    *both_hi = fast_min(hi, fast_min(ga + na, gb + nb));
+    return *both_lo < *both_hi;
 }
 
 // Span after span of two neighbouring vector frames' walks, from the first
-// number of either: taps [t0, t0 + span) counted from there.
+// number of either: taps [t0, t0 + span) of each walk counted from there.
+// Where both frames have a tap on an entry, one loop loads the entry once
+// for both, both walks in the same loop; before and after, each frame's own
+// taps, so that each chain sums its taps in its order.
 template <class Vt, int M>
 inline void fast_period_pair(FastPeriodFrame<Vt, M> &a, FastPeriodFrame<Vt, M> &b, const double *y, int t0,
                              int span) {
+    constexpr long E = M * Vt::kDoubles;
     const int l0 = fast_min(a.gl, b.gl) + t0, r0 = fast_min(a.gr, b.gr) + t0;
-    fast_period_two<Vt, M, 1>(a.l, a.wl, a.gl, a.nl, b.l, b.wl, b.gl, b.nl, y, l0, l0 + span);
-    fast_period_two<Vt, M, -1>(a.r, a.wr, a.gr, a.nr, b.r, b.wr, b.gr, b.nr, y, r0, r0 + span);
+    int llo, lhi, rlo, rhi;
+    const bool left_shared = fast_period_shared(a.gl, a.nl, b.gl, b.nl, l0, l0 + span, &llo, &lhi);
+    const bool right_shared = fast_period_shared(a.gr, a.nr, b.gr, b.nr, r0, r0 + span, &rlo, &rhi);
+    if (!left_shared)
+        llo = lhi = l0 + span;
+    if (!right_shared)
+        rlo = rhi = r0 + span;
+    // Each frame's own taps before the shared ones (all of them, where
+    // there are none).
+    fast_period_one<Vt, M, 1>(a.l, a.wl, a.gl, a.nl, y, l0, llo);
+    fast_period_one<Vt, M, 1>(b.l, b.wl, b.gl, b.nl, y, l0, llo);
+    fast_period_one<Vt, M, -1>(a.r, a.wr, a.gr, a.nr, y, r0, rlo);
+    fast_period_one<Vt, M, -1>(b.r, b.wr, b.gr, b.nr, y, r0, rlo);
+    FastPeriodSums<Vt, M> al = a.l, bl = b.l, ar = a.r, br = b.r;
+    const double *const xal = a.wl - a.gl, *const xbl = b.wl - b.gl;
+    const double *const xar = a.wr - a.gr, *const xbr = b.wr - b.gr;
+    const int nl = lhi - llo, nr = rhi - rlo, both = fast_min(nl, nr);
+    const double *yl = y + llo * E, *yr = y - rlo * E;
+    int j = 0;
+#pragma GCC unroll 2
+    for (; j < both; ++j) {
+        FastPeriodSums<Vt, M>::add_two(al, Vt::splat(xal + llo + j), bl, Vt::splat(xbl + llo + j), yl + j * E);
+        FastPeriodSums<Vt, M>::add_two(ar, Vt::splat(xar + rlo + j), br, Vt::splat(xbr + rlo + j), yr - j * E);
+    }
+    for (int k = j; k < nl; ++k)
+        FastPeriodSums<Vt, M>::add_two(al, Vt::splat(xal + llo + k), bl, Vt::splat(xbl + llo + k), yl + k * E);
+    for (int k = j; k < nr; ++k)
+        FastPeriodSums<Vt, M>::add_two(ar, Vt::splat(xar + rlo + k), br, Vt::splat(xbr + rlo + k), yr - k * E);
+    a.l = al;
+    b.l = bl;
+    a.r = ar;
+    b.r = br;
+    // And their own taps after.
+    if (left_shared) {
+        fast_period_one<Vt, M, 1>(a.l, a.wl, a.gl, a.nl, y, lhi, l0 + span);
+        fast_period_one<Vt, M, 1>(b.l, b.wl, b.gl, b.nl, y, lhi, l0 + span);
+    }
+    if (right_shared) {
+        fast_period_one<Vt, M, -1>(a.r, a.wr, a.gr, a.nr, y, rhi, r0 + span);
+        fast_period_one<Vt, M, -1>(b.r, b.wr, b.gr, b.nr, y, rhi, r0 + span);
+    }
 }
 
 // Taps [t0, t0 + span) of both walks of a vector frame, carrying on from its
@@ -363,22 +388,32 @@ inline bool fast_period_group(const SINC_FRAME *f, int count, int L, int D, SINC
 }
 
 // What the route knows of a batch of one stride: the period P of its
-// offsets (frame ref and its neighbour repeat P frames on), the input frames
-// Q of a period, and the taps of a frame's walks.
+// offsets (frame ref and its neighbour repeat P frames on; 1 where a vector
+// frame holds one frame), the input frames Q of P frames, and the taps of a
+// frame's walks.
 struct FastPeriod {
     int P, Q, ref, taps;
 };
 
-// The lane spacing L (a multiple of P) and the vector frames of a batch of
-// `todo` frames in lanes of G frames, as the window of `window` entries
-// allows: enough periods a lane for the whole batch, else as many as fit (a
-// lane spans about its periods' input frames and both walks); 0 when not
-// one period fits.
+// The lane spacing L (a multiple of P) of a batch of `todo` frames in lanes
+// of G frames, as the window of `window` entries allows: enough periods a
+// lane for the whole batch, else as many as fit (a lane spans about its
+// periods' input frames and both walks); 0 when not one period fits.
 inline int fast_period_spacing(const FastPeriod &p, int todo, int G, long window) {
     const long room = (window - p.taps - 8) / p.Q - 1;
     const int wanted = (todo + G * p.P - 1) / (G * p.P);
     const int m = room < wanted ? static_cast<int>(room) : wanted;
     return m < 1 ? 0 : m * p.P;
+}
+
+// Vector frames of a batch of `todo` frames in groups of G x L frames, L
+// vector frames a group (fewer in a last group of fewer than L frames).
+inline long fast_period_vectors(int todo, int G, int L) {
+    if (L <= 0)
+        return 0;
+    const long full = todo / (static_cast<long>(G) * L);
+    const long rest = todo - full * G * L;
+    return full * L + (rest < L ? rest : L);
 }
 
 // The frames of a batch of one stride in period lanes of M vectors, group
@@ -388,9 +423,9 @@ template <class Vt, int C, int M>
 inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p, int L, SINC_WEIGHTS *cache,
                              float *out, double *left_acc, double *right_acc, FastStride &st) {
     constexpr int G = FastPeriodShape<Vt, C, M>::kFrames;
-    if (p.ref + L >= todo)
+    if (G > 1 && p.ref + L >= todo)
         return 0;
-    const int D = (f[p.ref + L].buf_pos - f[p.ref].buf_pos) / C;
+    const int D = G > 1 ? (f[p.ref + L].buf_pos - f[p.ref].buf_pos) / C : 0;
     int done = 0;
     while (done < todo) {
         const int count = fast_min(todo - done, G * L);
@@ -404,11 +439,13 @@ inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p,
     return done;
 }
 
-// The route: a long batch of one stride whose offsets repeat, in lanes of
-// one vector a tap or of two (which share the weight's broadcast: three
-// loads a tap for twice the lanes, against two), whichever makes fewer
-// loads for the batch. The batch's last frame is left to the other routes,
-// which leave its sums behind. The frames made, from the first.
+// The route: a long batch of one stride, in lanes of the fewest vectors a
+// tap that hold a frame (M1), or of twice as many (which share the weight's
+// broadcast: a tap of a vector frame loads M + 1 times), whichever loads
+// less for the batch. Where M1 vectors hold just one frame, any batch goes
+// (groups of frames as the window holds); else the offsets must repeat.
+// The batch's last frame is left to the other routes, which leave its sums
+// behind. The frames made, from the first.
 template <class Vt, int C>
 inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, float *out, double *left_acc,
                            double *right_acc, FastStride &st) {
@@ -416,30 +453,53 @@ inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, floa
     // frame checks its lanes' strides too).
     if (n < kFastPeriodMinFrames || cache->lanes_capacity == 0 || f[n - 1].fixed_step != f[0].fixed_step)
         return 0;
-    constexpr int G1 = FastPeriodShape<Vt, C, 1>::kFrames, G2 = FastPeriodShape<Vt, C, 2>::kFrames;
-    constexpr int E1 = FastPeriodShape<Vt, C, 1>::kEntry, E2 = FastPeriodShape<Vt, C, 2>::kEntry;
+    constexpr int M1 = C > Vt::kDoubles ? C / Vt::kDoubles : 1;
+    constexpr int M2 = 2 * M1 <= 2 ? 2 * M1 : 0;  // the sums have one or two vectors
+    constexpr int G1 = FastPeriodShape<Vt, C, M1>::kFrames;
+    constexpr int E1 = FastPeriodShape<Vt, C, M1>::kEntry;
     const int todo = n - 1;
-    FastPeriod p{};
-    // A period short enough for a group to fill 2 in 5 of its lanes.
-    p.P = fast_offset_period(f, n, 5 * todo / (2 * G1), p.ref);
-    if (p.P == 0)
-        return 0;
-    st.set(f[p.ref]);
-    const FastWalk lw = fast_left_walk(f[p.ref], C, st);
-    const FastWalk rw = fast_right_walk(f[p.ref], C, st);
-    p.taps = lw.taps + lw.dropped + rw.taps;
-    p.Q = (f[p.ref + p.P].buf_pos - f[p.ref].buf_pos) / C;
-    if (p.Q <= 0)
-        return 0;
-    const int L1 = fast_period_spacing(p, todo, G1, cache->lanes_capacity / E1);
-    const int L2 = fast_period_spacing(p, todo, G2, cache->lanes_capacity / E2);
-    // Vector frames of the whole batch: L a group, groups of G x L frames.
-    const long v1 = L1 > 0 ? static_cast<long>(L1) * ((todo + G1 * L1 - 1) / (G1 * L1)) : 0;
-    const long v2 = L2 > 0 ? static_cast<long>(L2) * ((todo + G2 * L2 - 1) / (G2 * L2)) : 0;
-    if (v2 > 0 && (v1 == 0 || 3 * v2 < 2 * v1))
-        return fast_period_lanes<Vt, C, 2>(f, todo, p, L2, cache, out, left_acc, right_acc, st);
-    if (v1 > 0)
-        return fast_period_lanes<Vt, C, 1>(f, todo, p, L1, cache, out, left_acc, right_acc, st);
+    st.set(f[0]);
+    const FastWalk lw = fast_left_walk(f[0], C, st);
+    const FastWalk rw = fast_right_walk(f[0], C, st);
+    FastPeriod one{1, 1, 0, lw.taps + lw.dropped + rw.taps};
+    long cost1 = 0;
+    int L1 = 0;
+    if constexpr (G1 == 1) {
+        // Frames of the batch a group as the window holds them: Q input
+        // frames for P = todo frames.
+        one.P = todo;
+        one.Q = (f[todo].buf_pos - f[0].buf_pos) / C + 1;
+        const long room = (cache->lanes_capacity / E1 - one.taps - 8) * todo / one.Q;
+        L1 = room < todo ? static_cast<int>(room) : todo;
+        cost1 = L1 > 0 ? static_cast<long>(todo) * (M1 + 1) : 0;
+    }
+    // A period short enough for a group of G1 (or 2) frames a vector frame
+    // to fill 2 in 5 of its lanes.
+    FastPeriod p = one;
+    p.P = 0;
+    if constexpr (M2 > 0)
+        p.P = fast_offset_period(f, n, 5 * todo / (2 * fast_max(G1, 2)), p.ref);
+    if (p.P > 0) {
+        p.Q = (f[p.ref + p.P].buf_pos - f[p.ref].buf_pos) / C;
+        if (p.Q <= 0)
+            p.P = 0;
+    }
+    if constexpr (G1 > 1) {
+        if (p.P == 0)
+            return 0;
+        L1 = fast_period_spacing(p, todo, G1, cache->lanes_capacity / E1);
+        cost1 = fast_period_vectors(todo, G1, L1) * (M1 + 1);
+    }
+    if constexpr (M2 > 0) {
+        constexpr int G2 = FastPeriodShape<Vt, C, M2>::kFrames;
+        constexpr int E2 = FastPeriodShape<Vt, C, M2>::kEntry;
+        const int L2 = p.P > 0 ? fast_period_spacing(p, todo, G2, cache->lanes_capacity / E2) : 0;
+        const long cost2 = fast_period_vectors(todo, G2, L2) * (M2 + 1);
+        if (cost2 > 0 && (cost1 == 0 || cost2 < cost1))
+            return fast_period_lanes<Vt, C, M2>(f, todo, p, L2, cache, out, left_acc, right_acc, st);
+    }
+    if (cost1 > 0)
+        return fast_period_lanes<Vt, C, M1>(f, todo, G1 == 1 ? one : p, L1, cache, out, left_acc, right_acc, st);
     return 0;
 }
 

@@ -49,7 +49,7 @@ inline int fast_route_run([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]]
                           [[maybe_unused]] SINC_WEIGHTS *cache, [[maybe_unused]] float *out,
                           [[maybe_unused]] double *left_acc, [[maybe_unused]] double *right_acc,
                           [[maybe_unused]] FastStride &st) {
-    if constexpr (N == 1 || N == 2) {
+    if constexpr (N == 1 || N == 2 || N == 4 || N == 8) {
 #if defined(QUILVANE_FAST_AVX512)
         return fast_period_run<FastPeriodZmm, N>(f, n, cache, out, left_acc, right_acc, st);
 #else
