@@ -418,10 +418,10 @@ inline long fast_period_vectors(int todo, int G, int L) {
 
 // The frames of a batch of one stride in period lanes of M vectors, group
 // by group, each group's lanes L frames apart, while a group fills at least
-// 2 in 5 of its lanes; the frames made, from the first.
+// `fill` twentieths of its lanes; the frames made, from the first.
 template <class Vt, int C, int M>
-inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p, int L, SINC_WEIGHTS *cache,
-                             float *out, double *left_acc, double *right_acc, FastStride &st) {
+inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p, int L, int fill,
+                             SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc, FastStride &st) {
     constexpr int G = FastPeriodShape<Vt, C, M>::kFrames;
     if (G > 1 && p.ref + L >= todo)
         return 0;
@@ -429,7 +429,7 @@ inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p,
     int done = 0;
     while (done < todo) {
         const int count = fast_min(todo - done, G * L);
-        if (5 * count < 2 * G * fast_min(L, count))
+        if (20 * count < fill * G * fast_min(L, count))
             break;
         if (!fast_period_group<Vt, C, M>(f + done, count, L, D, cache, out + static_cast<long>(done) * C, left_acc,
                                          right_acc, st))
@@ -439,16 +439,17 @@ inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p,
     return done;
 }
 
-// The route: a long batch of one stride, in lanes of the fewest vectors a
-// tap that hold a frame (M1), or of twice as many (which share the weight's
-// broadcast: a tap of a vector frame loads M + 1 times), whichever loads
-// less for the batch. Where M1 vectors hold just one frame, any batch goes
-// (groups of frames as the window holds); else the offsets must repeat.
-// The batch's last frame is left to the other routes, which leave its sums
-// behind. The frames made, from the first.
+// A long batch of one stride in lanes of the fewest vectors a tap that hold
+// a frame (M1), or of twice as many (which share the weight's broadcast: a
+// tap of a pair of vector frames loads M + 2 times), whichever loads less
+// for the batch, where groups fill at least `fill` twentieths of their
+// lanes. Where M1 vectors hold just one frame, any batch goes (groups of
+// frames as the window holds); else the offsets must repeat. The batch's
+// last frame is left to the other routes, which leave its sums behind. The
+// frames made, from the first.
 template <class Vt, int C>
-inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                           double *right_acc, FastStride &st) {
+inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS *cache, float *out,
+                             double *left_acc, double *right_acc, FastStride &st) {
     // Frames of one stride (a ramp's batches differ at once; every vector
     // frame checks its lanes' strides too).
     if (n < kFastPeriodMinFrames || cache->lanes_capacity == 0 || f[n - 1].fixed_step != f[0].fixed_step)
@@ -471,14 +472,14 @@ inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, floa
         one.Q = (f[todo].buf_pos - f[0].buf_pos) / C + 1;
         const long room = (cache->lanes_capacity / E1 - one.taps - 8) * todo / one.Q;
         L1 = room < todo ? static_cast<int>(room) : todo;
-        cost1 = L1 > 0 ? static_cast<long>(todo) * (M1 + 1) : 0;
+        cost1 = L1 > 0 ? static_cast<long>(todo) * (M1 + 2) : 0;
     }
     // A period short enough for a group of G1 (or 2) frames a vector frame
-    // to fill 2 in 5 of its lanes.
+    // to fill enough of its lanes.
     FastPeriod p = one;
     p.P = 0;
     if constexpr (M2 > 0)
-        p.P = fast_offset_period(f, n, 5 * todo / (2 * fast_max(G1, 2)), p.ref);
+        p.P = fast_offset_period(f, n, 20 * todo / (fill * fast_max(G1, 2)), p.ref);
     if (p.P > 0) {
         p.Q = (f[p.ref + p.P].buf_pos - f[p.ref].buf_pos) / C;
         if (p.Q <= 0)
@@ -488,19 +489,33 @@ inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, floa
         if (p.P == 0)
             return 0;
         L1 = fast_period_spacing(p, todo, G1, cache->lanes_capacity / E1);
-        cost1 = fast_period_vectors(todo, G1, L1) * (M1 + 1);
+        cost1 = fast_period_vectors(todo, G1, L1) * (M1 + 2);
     }
     if constexpr (M2 > 0) {
         constexpr int G2 = FastPeriodShape<Vt, C, M2>::kFrames;
         constexpr int E2 = FastPeriodShape<Vt, C, M2>::kEntry;
         const int L2 = p.P > 0 ? fast_period_spacing(p, todo, G2, cache->lanes_capacity / E2) : 0;
-        const long cost2 = fast_period_vectors(todo, G2, L2) * (M2 + 1);
+        const long cost2 = fast_period_vectors(todo, G2, L2) * (M2 + 2);
         if (cost2 > 0 && (cost1 == 0 || cost2 < cost1))
-            return fast_period_lanes<Vt, C, M2>(f, todo, p, L2, cache, out, left_acc, right_acc, st);
+            return fast_period_lanes<Vt, C, M2>(f, todo, p, L2, fill, cache, out, left_acc, right_acc, st);
     }
     if (cost1 > 0)
-        return fast_period_lanes<Vt, C, M1>(f, todo, G1 == 1 ? one : p, L1, cache, out, left_acc, right_acc, st);
+        return fast_period_lanes<Vt, C, M1>(f, todo, G1 == 1 ? one : p, L1, fill, cache, out, left_acc, right_acc,
+                                            st);
     return 0;
+}
+
+// The route: a long batch in period lanes where groups fill 2 in 5 of their
+// lanes; the frames left after the full groups, which the other routes
+// make slowly where frames lie far apart, in lanes where they fill 1 in 4.
+template <class Vt, int C>
+inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                           double *right_acc, FastStride &st) {
+    const int done = fast_period_batch<Vt, C>(f, n, 8, cache, out, left_acc, right_acc, st);
+    if (done == 0 || n - done < kFastPeriodMinFrames)
+        return done;
+    return done + fast_period_batch<Vt, C>(f + done, n - done, 5, cache, out + static_cast<long>(done) * C,
+                                           left_acc, right_acc, st);
 }
 
 }  // namespace
