@@ -4,10 +4,12 @@
 //
 // | route       | function (in sinc/fast/)          | taken for                              | else        |
 // |-------------|-----------------------------------|----------------------------------------|-------------|
-// | period      | fast_period_run                   | AVX2; N = 1 or 2; a long batch of one  | eight mono  |
-// | lanes       | (x86/period_lanes.h)              | ratio whose tap offsets repeat every P |             |
-// |             |                                   | frames: frames P apart share a row, in |             |
-// |             |                                   | lanes; the rest go on down the table   |             |
+// | period      | fast_period_run                   | AVX2; N = 1, 2, 4, 8; a long batch of  | eight mono  |
+// | lanes       | (x86/period_lanes.h)              | one ratio whose tap offsets repeat     |             |
+// |             |                                   | every P frames (any, where a vector    |             |
+// |             |                                   | holds a frame's channels): frames P    |             |
+// |             |                                   | apart share a row, in lanes; the rest  |             |
+// |             |                                   | go on down the table                   |             |
 // | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | quad hit    |
 // |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  |             |
 // |             |                                   | samples; reads within the walks'       |             |

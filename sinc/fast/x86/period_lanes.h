@@ -1,6 +1,7 @@
 // Frames of a constant-ratio run a whole period of tap offsets apart, summed
 // in vector lanes (AVX2, and AVX-512 with 512-bit vectors): the route of
-// long batches of mono and stereo frames whose offsets repeat.
+// long batches of 1, 2, 4 and 8 channels whose offsets repeat (with 4 and 8
+// channels a frame's channels fill a vector, so any long batch goes).
 //
 // At a constant ratio out / in = P / Q in lowest terms, frame j + P has frame
 // j's tap offset and lies Q input frames further on. So frames j, j + L,
