@@ -219,7 +219,7 @@ std::vector<EngineKind> engine_kinds() {
 struct Direction {
     int in_rate, out_rate;
 };
-constexpr Direction kDirections[] = {{44100, 48000}, {48000, 44100}, {96000, 44100}, {44100, 96000}};
+constexpr Direction kDirections[] = {{44100, 48000}, {48000, 44100}, {96000, 44100}, {44100, 96000}, {44100, 16000}, {48000, 8000}};
 constexpr int kChannels[] = {1, 2, 8};
 
 // Deterministic white noise at about -10 dBFS.

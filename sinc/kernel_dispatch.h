@@ -18,8 +18,18 @@ enum {
     SINC_KERNEL_PATHS = 4
 };
 
-// Frames a process routine hands to its kernel at most at once.
+// Frames a process routine hands to its kernel at once: up to
+// SINC_KERNEL_BATCH frames made one by one, and up to SINC_RUN_BATCH of a
+// constant-ratio run, long enough for the x86-64 kernels to find frames
+// whole periods of tap offsets apart (which share their weights). Other
+// builds have no such route, and a longer run would only make the record
+// larger (a queue entry is 32 bytes).
 inline constexpr int SINC_KERNEL_BATCH = 16;
+#if defined(__x86_64__)
+inline constexpr int SINC_RUN_BATCH = 8192;
+#else
+inline constexpr int SINC_RUN_BATCH = SINC_KERNEL_BATCH;
+#endif
 
 // `count` output frames of `channels` samples each from the staged input,
 // frame i into out + i x channels, each with the contract of sinc_kernel<N>

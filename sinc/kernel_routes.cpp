@@ -26,6 +26,8 @@ const char *const route_names[SINC_ROUTES] = {
     "arm two, same entries",
     "arm two, whole stride",
     "arm two, fractional stride",
+    "period lanes",
+    "period lanes, wide",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

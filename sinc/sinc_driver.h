@@ -69,15 +69,38 @@ struct SincRatioTerms {
     }
 };
 
-// The frames queued for the kernel. Frames are computed in small batches,
-// which lets a fast kernel keep several independent sums in flight; the
-// frames of a batch read the buffer as it stands, so a batch never spans a
-// staging. (The frames themselves are an array of the call's own, which
-// the kernel reads.)
+// The frames queued for the kernel. Frames are computed in batches, which
+// lets a fast kernel keep several independent sums in flight: up to
+// SINC_KERNEL_BATCH frames made one by one, up to SINC_RUN_BATCH of a
+// constant-ratio run. The frames of a batch read the buffer as it stands,
+// so a batch never spans a staging. (The frames themselves are the record's
+// queue, which the kernel reads.)
 struct SincBatch {
     int queued;
     long queued_at;  // output sample of the first queued frame
+    int ready;       // queue entries that hold the call's frame but for the position
 };
+
+// The queue entries an earlier call readied (sinc_ready_queue) that hold
+// this call's frame: all of them while the ratio stays, else none.
+[[gnu::always_inline]]
+inline int sinc_queue_ready(const SINC_STATE *priv, const SINC_FRAME &frame) {
+    const SINC_FRAME &q = priv->queue[0];
+    const bool same = q.buffer == frame.buffer && q.coeffs == frame.coeffs && q.tap_limit == frame.tap_limit &&
+                      q.fixed_step == frame.fixed_step && __builtin_memcmp(&q.out_scale, &frame.out_scale,
+                                                                           sizeof frame.out_scale) == 0;
+    return same ? priv->queue_ready : 0;
+}
+
+// Readies the queue up to entry `end` for a run, which writes only the
+// positions: the entries from the first not yet ready hold the call's frame.
+// (Queued entries were written whole.)
+[[gnu::always_inline]]
+inline void sinc_ready_queue(SINC_FRAME *queue, SincBatch &batch, int end, const SINC_FRAME &frame) {
+    for (int k = batch.ready > batch.queued ? batch.ready : batch.queued; k < end; ++k)
+        queue[k] = frame;
+    batch.ready = end;
+}
 
 // Staging, when no more than a reach lies staged ahead of the position (the
 // frames queued on the buffer must have been made: staging may move it).
@@ -135,22 +158,34 @@ inline bool sinc_may_run(bool ramps, int buf_stop, const SincCursor &at, bool of
 // of the loop settled in advance: a position in (0, limit) has more than a
 // reach in hand (with 0 < buf_end - position < buf_len there, the wrap in
 // the test leaves the difference as it is) and is its own wrap. The first
-// position passed the test. The queued frames hold every value but the
-// position already; only that is written. C is the channel count.
+// position passed the test. The queue is readied with the call's frame
+// (sinc_ready_queue) for about the frames the run can make; only the
+// positions are written. C is the channel count.
 template <class Flush>
 [[gnu::always_inline]]
 inline void sinc_constant_run(int C, long out_total, int reach_len, const ConstantStep &constant,
-                              double scaled_step, SINC_FRAME *queue, SincBatch &batch, SincCursor &at,
-                              Flush &flush) {
+                              double scaled_step, const SINC_FRAME &frame, SINC_FRAME *queue, SincBatch &batch,
+                              SincCursor &at, Flush &flush) {
     const int limit = at.buf_end - reach_len;
     bool staged_enough = true;
     do {
-        // Up to the end of the batch or of the output.
         if (batch.queued == 0)
             batch.queued_at = at.out_done;
+        // About the frames the run can still make: up to the limit, and
+        // within the output's room. A longer run goes in batches of about
+        // equal length, so that none is left short.
         const long room = (out_total - at.out_done) / C;
-        const int end = room < SINC_KERNEL_BATCH - batch.queued ? batch.queued + static_cast<int>(room)
-                                                                : SINC_KERNEL_BATCH;
+        const double up_to_limit = static_cast<double>(limit - at.buf_pos) / (C * constant.inc) + 2.0;
+        const long ahead = up_to_limit < static_cast<double>(room) ? static_cast<long>(up_to_limit) : room;
+        const long total = batch.queued + ahead;
+        const long parts = (total + SINC_RUN_BATCH - 1) / SINC_RUN_BATCH;
+        const long even = (total + parts - 1) / parts;
+        const bool split = parts > 1 && even > batch.queued;
+        int end = split ? static_cast<int>(even) : static_cast<int>(total < SINC_RUN_BATCH ? total : SINC_RUN_BATCH);
+        if (end <= batch.queued)
+            end = batch.queued + 1;
+        if (end > batch.ready)
+            sinc_ready_queue(queue, batch, end, frame);
         int k = batch.queued;
         do {
             queue[k].buf_pos = at.buf_pos;
@@ -167,7 +202,7 @@ inline void sinc_constant_run(int C, long out_total, int reach_len, const Consta
         } while (k < end);
         at.out_done += static_cast<long>(k - batch.queued) * C;
         batch.queued = k;
-        if (batch.queued == SINC_KERNEL_BATCH)
+        if (batch.queued == SINC_RUN_BATCH || (split && k == end))
             flush();
     } while (staged_enough && at.out_done < out_total);
 }
@@ -190,7 +225,7 @@ inline void sinc_single_frame(int channels, bool ramps, double cur_ratio, double
     if (batch.queued == 0)
         batch.queued_at = at.out_done;
     queue[batch.queued++] = frame;
-    if (batch.queued == SINC_KERNEL_BATCH)
+    if (batch.queued >= SINC_KERNEL_BATCH)
         flush();
 
     if (ramps) {
@@ -253,8 +288,8 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         double *const right_acc = N > 0 ? right_local : priv->right_acc;
 
         float *const out = data->data_out;
-        SINC_FRAME queue[SINC_KERNEL_BATCH];
-        SincBatch batch{0, 0};
+        SINC_FRAME *const queue = priv->queue;
+        SincBatch batch{0, 0, 0};
         auto flush = [&] {
             if (batch.queued > 0)
                 priv->kernel(queue, batch.queued, channels, left_acc, right_acc, out + batch.queued_at,
@@ -266,10 +301,10 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         ratio.set(step, frame);
         const ConstantStep constant(ratio.inc);
         const bool offsets_in_range = sinc_tap_offsets_in_range(ratio.scaled_step);
-        // At a constant ratio the frames differ only in position: the queue
-        // holds the rest from here on, and the runs write just that.
-        for (SINC_FRAME &q : queue)
-            q = frame;
+        // What an earlier call readied stays, unless the block ramps (its
+        // frames are written whole, each with its own ratio).
+        batch.ready = ramps ? 0 : sinc_queue_ready(priv, frame);
+        priv->queue_ready = 0;
 
         at.buf_pos = priv->staging.buf_pos;
         at.buf_end = priv->staging.buf_end;
@@ -288,13 +323,15 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
             if (sinc_past_end<N>(priv->staging.buf_stop, at, stop_margin))
                 break;
             if (sinc_may_run(ramps, priv->staging.buf_stop, at, offsets_in_range)) {
-                sinc_constant_run(C, out_total, reach_len, constant, ratio.scaled_step, queue, batch, at, flush);
+                sinc_constant_run(C, out_total, reach_len, constant, ratio.scaled_step, frame, queue, batch, at,
+                                  flush);
                 continue;
             }
             sinc_single_frame(channels, ramps, cur_ratio, target, out_total, step, constant, ratio, frame, queue,
                               batch, at, flush);
         } while (at.out_done < out_total);
         flush();
+        priv->queue_ready = ramps ? 0 : batch.ready;
 
         priv->staging.buf_pos = at.buf_pos;
         priv->call.out_done = at.out_done;

@@ -10,6 +10,7 @@
 
 #include "frame/internal.h"
 #include "sinc/kernel_dispatch.h"
+#include "sinc/sinc_frame.h"
 #include "sinc/weight_cache.h"
 
 inline constexpr std::int32_t SINC_MARKER = 0x026A5050;
@@ -61,6 +62,12 @@ struct SINC_STATE {
     sinc_kernel_fn kernel;
     int kernel_path;
     SINC_WEIGHTS *weights;
+
+    // The frames queued for the kernel (sinc_driver.h), of which the first
+    // queue_ready hold a frame of the latest call's ratio but for the
+    // position (0: none).
+    int queue_ready;
+    SINC_FRAME queue[SINC_RUN_BATCH];
 };
 
 // The operations tables, chosen by channel count: 1, 2, 4 and 6 channels have

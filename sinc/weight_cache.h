@@ -56,6 +56,11 @@ struct SINC_WEIGHTS {
         std::uint32_t generation;  // 0: never filled
     } quad_key[SINC_WEIGHT_QUADS];
     double *quads_data;          // after the rows, in the same block
+    // The window of the routes that sum frames a period of offsets apart
+    // (x86-64 builds only; none when lanes_capacity is 0): samples in double,
+    // laid out for the lanes, rebuilt by the kernel for each run it sums.
+    std::int64_t lanes_capacity; // doubles in `lanes_data`
+    double *lanes_data;          // after the quad rows, on a 64-byte boundary
 };
 
 // Bytes of the cache of a converter whose table has half_len + 2 entries and
@@ -111,6 +116,13 @@ static inline int sinc_weights_stride(const SINC_WEIGHTS *cache) { return cache-
 
 static inline bool sinc_weights_has_rows(const SINC_WEIGHTS *cache) { return cache->rows >= 1; }
 static inline bool sinc_weights_has_quads(const SINC_WEIGHTS *cache) { return cache->quads > 0; }
+
+// The lane window: `entries` entries of `per_entry` doubles fit in it.
+static inline bool sinc_weights_lanes_fit(const SINC_WEIGHTS *cache, std::int64_t entries, int per_entry) {
+    return entries * per_entry <= cache->lanes_capacity;
+}
+
+static inline double *sinc_weights_lanes(const SINC_WEIGHTS *cache) { return cache->lanes_data; }
 
 // The read bound of every slot: taps [first, first + count) of a row lie
 // within its row_len doubles, and those of a quad row within its row_len

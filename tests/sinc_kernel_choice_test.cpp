@@ -128,8 +128,10 @@ TEST(SincKernelChoice, ConvertersRunTheNamedPath) {
     const long made = frames_made(1, 48000.0 / 44100.0);
     EXPECT_EQ(sinc_route_count(SINC_ROUTE_PLAIN), 0);
     EXPECT_EQ(fast_route_frames(), made);
-    EXPECT_GT(sinc_route_count(SINC_ROUTE_MONO_HIT_STEPPED) + sinc_route_count(SINC_ROUTE_MONO_HIT_DOUBLES), 0)
-        << "the AVX2 quad-row routes";
+    EXPECT_GT(sinc_route_count(SINC_ROUTE_MONO_HIT_STEPPED) + sinc_route_count(SINC_ROUTE_MONO_HIT_DOUBLES) +
+                  sinc_route_count(SINC_ROUTE_PERIOD_LANES) + sinc_route_count(SINC_ROUTE_PERIOD_LANES_WIDE),
+              0)
+        << "the AVX2 routes";
     EXPECT_EQ(sinc_route_count(SINC_ROUTE_MONO_EIGHT_NARROW) + sinc_route_count(SINC_ROUTE_MONO_EIGHT_WIDE), 0)
         << "no AVX-512 route";
 }

@@ -4,6 +4,12 @@
 //
 // | route       | function (in sinc/fast/)          | taken for                              | else        |
 // |-------------|-----------------------------------|----------------------------------------|-------------|
+// | period      | fast_period_run                   | AVX2; N = 1, 2, 4, 8; a long batch of  | eight mono  |
+// | lanes       | (x86/period_lanes.h)              | one ratio whose tap offsets repeat     |             |
+// |             |                                   | every P frames (any, where a vector    |             |
+// |             |                                   | holds a frame's channels): frames P    |             |
+// |             |                                   | apart share a row, in lanes; the rest  |             |
+// |             |                                   | go on down the table                   |             |
 // | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | quad hit    |
 // |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  |             |
 // |             |                                   | samples; reads within the walks'       |             |
@@ -21,7 +27,7 @@
 // |             |                                   | or computed 128 taps at a time         |             |
 //
 // The routes of an instruction set come in through the hooks
-// fast_route_eight and fast_route_filled_quad (here) and
+// fast_route_run, fast_route_eight and fast_route_filled_quad (here) and
 // fast_route_quad_row_first and fast_route_quad_lanes (in fast_quad), which
 // sinc/fast/generic_routes.h leaves empty, sinc/fast/x86/routes.h fills and
 // sinc/fast/arm/routes.h fills in part (fast_route_filled_quad).
@@ -44,7 +50,7 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
                 SINC_WEIGHTS *cache) {
     const int C = N > 0 ? N : channels;
     FastStride st;
-    int i = 0;
+    int i = cache ? fast_route_run<N>(f, n, cache, out, left_acc, right_acc, st) : 0;
     if constexpr (N == 1 || N == 2) {
         FastBatchScratch<N> scratch;  // what the unit's routes keep for the whole batch
         if (cache)

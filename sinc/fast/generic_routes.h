@@ -22,6 +22,15 @@ template <int N>
 using FastBatchScratch = FastNoScratch;
 #endif
 
+#if !defined(QUILVANE_SINC_FAST_ROUTE_RUN)
+// A long batch of one constant-ratio run, before anything else (fast_batch):
+// the frames it made, from the first; fast_batch makes the rest.
+template <int N>
+inline int fast_route_run(const SINC_FRAME *, int, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
+    return 0;
+}
+#endif
+
 #if !defined(QUILVANE_SINC_FAST_ROUTE_EIGHT)
 // Eight frames at once (fast_batch).
 template <int N>

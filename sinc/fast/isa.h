@@ -60,6 +60,7 @@ typedef double fast_v4d __attribute__((vector_size(32)));
 #endif
 
 inline int fast_min(int a, int b) { return a < b ? a : b; }
+inline int fast_max(int a, int b) { return a > b ? a : b; }
 
 inline fast_v2d fast_splat2(double x) { return fast_v2d{x, x}; }
 

@@ -54,8 +54,6 @@ struct FastArmAcc<2> {
     }
 };
 
-inline int fast_max(int a, int b) { return a > b ? a : b; }
-
 // Whether the walks of frames have tap counts within two of each other,
 // as those of frames of one stride that drop no taps always have: the
 // routes sum the taps all their walks have together, then each walk's last

@@ -29,6 +29,11 @@
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/mono_eight.h"
 #endif
+#include "sinc/fast/x86/period_vectors.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/period_vectors.h"
+#endif
+#include "sinc/fast/x86/period_lanes.h"
 
 namespace {
 
@@ -36,6 +41,23 @@ namespace {
 // samples in double (FastMonoWindow), nothing for stereo.
 template <int N>
 using FastBatchScratch = typename FastWindowFor<N>::type;
+
+// A long batch of mono or stereo frames of one constant ratio: frames a
+// period of offsets apart in vector lanes (512-bit ones with AVX-512).
+template <int N>
+inline int fast_route_run([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] int n,
+                          [[maybe_unused]] SINC_WEIGHTS *cache, [[maybe_unused]] float *out,
+                          [[maybe_unused]] double *left_acc, [[maybe_unused]] double *right_acc,
+                          [[maybe_unused]] FastStride &st) {
+    if constexpr (N == 1 || N == 2 || N == 4 || N == 8) {
+#if defined(QUILVANE_FAST_AVX512)
+        return fast_period_run<FastPeriodZmm, N>(f, n, cache, out, left_acc, right_acc, st);
+#else
+        return fast_period_run<FastPeriodYmm, N>(f, n, cache, out, left_acc, right_acc, st);
+#endif
+    }
+    return 0;
+}
 
 // Eight mono frames at once, from their two filled quad rows (AVX-512).
 template <int N>
