@@ -22,6 +22,9 @@ const char *const route_names[SINC_ROUTES] = {
     "stereo hit, windows",
     "mono eight, narrow",
     "mono eight, wide",
+    "computed four, mono",
+    "computed four, stereo",
+    "computed eight, mono",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

@@ -22,6 +22,9 @@ enum SincRoute {
     SINC_ROUTE_STEREO_HIT_WINDOWS,     // fast_stereo_hit, windows of 16 or 32 floats (AVX-512)
     SINC_ROUTE_MONO_EIGHT_NARROW,      // fast_mono_octo, windows of 16 floats (AVX-512)
     SINC_ROUTE_MONO_EIGHT_WIDE,        // fast_mono_octo, windows of 32 floats (AVX-512)
+    SINC_ROUTE_COMPUTED_FOUR_MONO,     // fast_computed_quad, mono: weights computed, not looked up
+    SINC_ROUTE_COMPUTED_FOUR_STEREO,   // fast_computed_quad, stereo
+    SINC_ROUTE_COMPUTED_EIGHT_MONO,    // fast_computed_octo: eight mono frames, weights computed (AVX-512)
     SINC_ROUTES
 };
 

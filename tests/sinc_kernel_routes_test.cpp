@@ -77,17 +77,25 @@ struct RouteCase {
     double ratio;
     bool near_start;  // the left walks drop taps at the start of the buffer
     bool cache;
+    double ramp_to = 0.0;        // the ratio ramps from `ratio` to this over the run (0: constant)
+    const char *table = nullptr;  // the one table that takes the route (null: every table)
 };
+
+// The drift of a converter that follows a clock: offsets that never repeat.
+constexpr double kDrift = 1000012.0 / 1000000.0;
 
 const RouteCase kRouteCases[] = {
     {"one_frame_row", SINC_ROUTE_ONE_FRAME_ROW, SINC_KERNEL_PORTABLE, 3, 48000.0 / 44100.0, false, true},
     {"one_frame_computed", SINC_ROUTE_ONE_FRAME_COMPUTED, SINC_KERNEL_PORTABLE, 3, 0.5, false, false},
     {"four_chains", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true},
     {"four_chains_far_apart", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_AVX2, 1, 0.3, false, true},
-    {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 44100.0 / 48000.0, false, true},
-    {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 48000.0 / 44100.0, true, true},
-    {"four_stereo_quad_row", SINC_ROUTE_FOUR_STEREO_QUAD_ROW, SINC_KERNEL_AVX2, 2, 44100.0 / 48000.0, false, true},
-    {"four_stereo_rows", SINC_ROUTE_FOUR_STEREO_ROWS, SINC_KERNEL_AVX2, 2, 48000.0 / 44100.0, true, true},
+    // Below about 0.45 the walks are too long for the computed routes'
+    // scratch; only best's outgrow it where four mono frames still share a
+    // window of 8 floats.
+    {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 0.44, false, true, 0.0, "best"},
+    {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 0.39, true, true},
+    {"four_stereo_quad_row", SINC_ROUTE_FOUR_STEREO_QUAD_ROW, SINC_KERNEL_AVX2, 2, 0.39, false, true},
+    {"four_stereo_rows", SINC_ROUTE_FOUR_STEREO_ROWS, SINC_KERNEL_AVX2, 2, 0.39, true, true},
     {"mono_hit_stepped", SINC_ROUTE_MONO_HIT_STEPPED, SINC_KERNEL_AVX2, 1, 1.0, false, true},
     {"mono_hit_doubles", SINC_ROUTE_MONO_HIT_DOUBLES, SINC_KERNEL_AVX2, 1, 2.0, false, true},
     {"mono_hit_floats", SINC_ROUTE_MONO_HIT_FLOATS, SINC_KERNEL_AVX2, 1, 44100.0 / 96000.0, false, true},
@@ -96,6 +104,17 @@ const RouteCase kRouteCases[] = {
     {"stereo_hit_windows", SINC_ROUTE_STEREO_HIT_WINDOWS, SINC_KERNEL_AVX512, 2, 48000.0 / 44100.0, false, true},
     {"mono_eight_narrow", SINC_ROUTE_MONO_EIGHT_NARROW, SINC_KERNEL_AVX512, 1, 48000.0 / 44100.0, false, true},
     {"mono_eight_wide", SINC_ROUTE_MONO_EIGHT_WIDE, SINC_KERNEL_AVX512, 1, 44100.0 / 96000.0, false, true},
+    // Weights computed, not looked up: at a drift (no quad row is ever used
+    // again), across 1 (strides of every frame its own), near the start.
+    {"computed_four_mono_drift", SINC_ROUTE_COMPUTED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, false, true},
+    {"computed_four_mono_ramp", SINC_ROUTE_COMPUTED_FOUR_MONO, SINC_KERNEL_AVX2, 1, 0.9, false, true, 1.1},
+    {"computed_four_mono_start", SINC_ROUTE_COMPUTED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, true, true},
+    {"computed_four_stereo_drift", SINC_ROUTE_COMPUTED_FOUR_STEREO, SINC_KERNEL_AVX2, 2, kDrift, false, true},
+    {"computed_four_stereo_ramp", SINC_ROUTE_COMPUTED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, 1.1, false, true, 0.9},
+    {"computed_four_stereo_start", SINC_ROUTE_COMPUTED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, 0.999988, true, true},
+    {"computed_eight_mono_drift", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, false, true},
+    {"computed_eight_mono_ramp", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 0.46, false, true, 0.5},
+    {"computed_eight_mono_start", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 1.0 / kDrift, true, true},
 };
 
 void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }
@@ -111,19 +130,24 @@ protected:
     }
 };
 
-// Constant-ratio runs of 700 frames, twice over the same cache (so that its
-// rows and quad rows are filled, then reused), on each table.
+// Runs of 700 frames (at a constant ratio, or ramping), twice over the same
+// cache (so that its rows and quad rows are filled, then reused), on each
+// table.
 TEST_P(SincKernelRoute, IsTakenAndGivesThePlainBits) {
     const RouteCase &c = GetParam();
     std::mt19937 rng(static_cast<unsigned>(c.route) * 977u + static_cast<unsigned>(c.channels));
+    const double to = c.ramp_to > 0.0 ? c.ramp_to : c.ratio;
+    const double low = std::min(std::min(c.ratio, to), 1.0);
     for (const Table &tab : kTables) {
-        const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / std::min(c.ratio, 1.0)) + 2;
+        if (c.table != nullptr && std::string(c.table) != tab.name)
+            continue;
+        const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / low) + 2;
         const int count = 700;
         const std::vector<float> buffer =
-            random_buffer(static_cast<size_t>(3 * reach + count / c.ratio + 8), c.channels, rng);
-        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, c.ratio, count,
+            random_buffer(static_cast<size_t>(3 * reach + count / low + 8), c.channels, rng);
+        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, to, count,
                                                              c.near_start ? reach / 4 : reach, 0.37, c.channels);
-        SINC_WEIGHTS *cache = c.cache ? sinc_weights_new(tab.half_len, tab.step) : nullptr;
+        SINC_WEIGHTS *cache = c.cache ? sinc_weights_new(tab.half_len, tab.step, tab.coeffs) : nullptr;
         sinc_route_counts_clear();
         for (int pass = 0; pass < 2; ++pass)
             expect_plain_bits(c.path, frames, c.channels, cache, rng,
@@ -200,12 +224,12 @@ TEST_P(SincMonoWindowBound, QuadRowHitRefusesLanesBeyondAWindow) {
                                {9, SINC_ROUTE_FOUR_CHAINS},      {20, SINC_ROUTE_FOUR_CHAINS}};
     for (const Spread &s : kSpreads) {
         SCOPED_TRACE(testing::Message() << "frames 0, 1, 2 and " << s.last << " apart");
-        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
         std::vector<float> plain;
         ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
                               plain));
-        ASSERT_EQ(sinc_route_count(SINC_ROUTE_FOUR_MONO_QUAD_ROW), 4) << "the routes taken were" << route_counts();
-        ASSERT_EQ(sinc_weights_quads_in_use(cache), 1);
+        ASSERT_EQ(sinc_route_count(SINC_ROUTE_COMPUTED_FOUR_MONO), 4) << "the routes taken were" << route_counts();
+        ASSERT_EQ(sinc_weights_quads_in_use(cache), 1) << "the computed quad row is kept in its empty slot";
         const std::vector<float> got =
             one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, s.last}), cache, plain);
         EXPECT_EQ(sinc_route_count(s.route), 4) << "the routes taken were" << route_counts();
@@ -235,7 +259,7 @@ TEST_P(SincMonoEightBound, EightFramesRefuseLanesBeyondTheWiderWindow) {
     for (const Spread &g : kGaps) {
         const int gap = g.last;
         SCOPED_TRACE(testing::Message() << "second four " << gap << " after the first");
-        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
         std::vector<float> plain;
         ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
                               plain));

@@ -44,11 +44,13 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
         FastBatchScratch<N> scratch;  // what the unit's routes keep for the whole batch
         if (cache)
             for (; i + 4 <= n; i += 4) {
-                if (i + 8 <= n && fast_route_eight<N>(f + i, cache, out + i * N, left_acc, right_acc, st)) {
+                if (i + 8 <= n && (fast_route_eight<N>(f + i, cache, out + i * N, left_acc, right_acc, st) ||
+                                   fast_route_computed_eight<N>(f + i, cache, out + i * N, left_acc, right_acc, st))) {
                     i += 4;
                     continue;
                 }
-                if (fast_route_filled_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch))
+                if (fast_route_filled_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch) ||
+                    fast_route_computed_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch))
                     continue;
                 if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
                     for (int j = i; j < i + 4; ++j)

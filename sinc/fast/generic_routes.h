@@ -30,6 +30,19 @@ inline bool fast_route_filled_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *, 
     return false;
 }
 
+// Eight frames whose weights are computed, not looked up (fast_batch).
+template <int N>
+inline bool fast_route_computed_eight(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
+    return false;
+}
+
+// Four frames whose weights are computed, not looked up (fast_batch).
+template <int N>
+inline bool fast_route_computed_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &,
+                                     FastBatchScratch<N> &) {
+    return false;
+}
+
 // Four frames of one stride from the quad row alone, before their rows are
 // looked up; sets walked when it has set up l and r (fast_quad).
 template <int N>

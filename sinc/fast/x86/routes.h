@@ -29,6 +29,16 @@
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/mono_eight.h"
 #endif
+#include "sinc/fast/x86/phase_runs.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/computed_weights.h"
+#else
+#include "sinc/fast/x86/computed_weights.h"
+#endif
+#include "sinc/fast/x86/computed_quad.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/computed_eight.h"
+#endif
 
 namespace {
 
@@ -57,6 +67,29 @@ inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, flo
     if constexpr (N == 1)
         window = &scratch;
     return fast_quad_hit<N>(f, cache, out, left_acc, right_acc, st, window);
+}
+
+// Eight mono frames whose quad rows are not both filled, from computed
+// weights (AVX-512).
+template <int N>
+inline bool fast_route_computed_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
+                                      [[maybe_unused]] float *out, [[maybe_unused]] double *left_acc,
+                                      [[maybe_unused]] double *right_acc, [[maybe_unused]] FastStride &st) {
+#if defined(QUILVANE_FAST_AVX512)
+    if constexpr (N == 1)
+        return fast_computed_octo(f, cache, out, left_acc, right_acc, st);
+#endif
+    return false;
+}
+
+// Four frames whose quad row is not filled, from computed weights.
+template <int N>
+inline bool fast_route_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                                     double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
+    FastMonoWindow *window = nullptr;
+    if constexpr (N == 1)
+        window = &scratch;
+    return fast_computed_quad<N>(f, cache, out, left_acc, right_acc, st, window);
 }
 
 // Four frames in vector lanes, from the quad row or (row not null) their

@@ -10,22 +10,22 @@
 
 namespace {
 
-// Four stereo frames whose quad row is filled, their walks set up in
-// fast_quad_hit (first samples and tap counts, a lane per frame), summed as
-// fast_quad_stereo sums them: 8-byte loads wherever the frames lie. False
-// (nothing written) when a read would leave what the walks read.
-inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int qslot, __m128i left_start,
-                            __m128i right_start, __m128i left_taps, __m128i right_taps, float *out,
-                            double *left_acc, double *right_acc) {
+// Four stereo frames whose quad row is at hand (lane_len doubles a lane),
+// their walks set up in fast_quad_hit (first samples and tap counts, a lane
+// per frame), summed as fast_quad_stereo sums them: 8-byte loads wherever
+// the frames lie. The route it took, or -1 (nothing written) when the quad
+// row is too short or a read would leave what the walks read.
+inline int fast_stereo_hit(const SINC_FRAME *f, const double *quad, int lane_len, __m128i left_start,
+                           __m128i right_start, __m128i left_taps, __m128i right_taps, float *out,
+                           double *left_acc, double *right_acc) {
     const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(left_taps, right_taps)));
     const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(left_taps, right_taps)));
     const int low = _mm_cvtsi128_si32(fast_all_min(left_start));
     const int lmax = _mm_cvtsi128_si32(fast_all_max(left_start));
     const int high = _mm_cvtsi128_si32(fast_all_max(right_start));
     const int rmin = _mm_cvtsi128_si32(fast_all_min(right_start));
-    if (!sinc_weights_taps_fit(cache, m, m) || !fast_stereo_reads_within(low, lmax, rmin, high, m))
-        return false;
-    const double *const quad = sinc_weights_quad(cache, qslot);
+    if (2 * m > lane_len || !fast_stereo_reads_within(low, lmax, rmin, high, m))
+        return -1;
 #if defined(QUILVANE_FAST_AVX512)
     // Frames within 7 input frames of each other (15 when Wide) in each
     // walk: from windows, when they lie within what the walks read,
@@ -54,8 +54,7 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
             else
                 fast_stereo_window_sums<true>(f, left, right, li, ri, left_taps, right_taps, n, m, quad,
                                               quad + 4 * m, out, left_acc, right_acc);
-            SINC_COUNT_ROUTE(SINC_ROUTE_STEREO_HIT_WINDOWS, 4);
-            return true;
+            return SINC_ROUTE_STEREO_HIT_WINDOWS;
         }
     }
 #endif
@@ -66,8 +65,7 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     const float *const a[4] = {buffer + ls[0], buffer + ls[1], buffer + ls[2], buffer + ls[3]};
     const float *const b[4] = {buffer + rs[0], buffer + rs[1], buffer + rs[2], buffer + rs[3]};
     fast_stereo_quad_sums(f, a, b, left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
-    SINC_COUNT_ROUTE(SINC_ROUTE_STEREO_HIT_PAIRS, 4);
-    return true;
+    return SINC_ROUTE_STEREO_HIT_PAIRS;
 }
 
 }  // namespace

@@ -65,18 +65,18 @@ constexpr int kFastOctoWideReach = 31;
 // the one to the other.
 inline bool fast_octo_windows_within(int span, int m, int window) { return span >= m + window - 2; }
 
-// Eight mono frames whose two quad rows are filled (fast_quad_walks), one
-// frame per lane of a 512-bit vector: lanes 0 to 3 the first four, 4 to 7
-// the others, each lane's sums its frame's, in its order (a lane past its
-// walk's last tap keeps its sum). Half the instructions per tap of two
-// quads. The sums of the last frame go to left_acc and right_acc. False
-// (nothing written) when a walk's lanes lie more than 31 samples apart or
-// the loads would leave what the walks read; the quads then go one by one.
-inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                           double *right_acc, FastStride &st) {
-    FastQuadWalks a, b;
-    if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))
-        return false;
+// Eight mono frames, their walks in lanes (a: the first four, b: the
+// others) and their two quad rows at hand (qa, qb, lane_len doubles a
+// lane), one frame per lane of a 512-bit vector: lanes 0 to 3 the first
+// four, 4 to 7 the others, each lane's sums its frame's, in its order (a
+// lane past its walk's last tap keeps its sum). Half the instructions per
+// tap of two quads. The sums of the last frame go to left_acc and
+// right_acc. The route it took, or -1 (nothing written) when a walk's lanes
+// lie more than 31 samples apart, a quad row is too short or the loads
+// would leave what the walks read.
+inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, const FastQuadWalks &b,
+                               const double *qa, const double *qb, int lane_len, float *out, double *left_acc,
+                               double *right_acc) {
     const int ma = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.left_taps, a.right_taps)));
     const int mb = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(b.left_taps, b.right_taps)));
     const int n = _mm_cvtsi128_si32(fast_all_min(
@@ -87,17 +87,14 @@ inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out,
     const __m256i lo = _mm256_sub_epi32(fast_join(a.left_start, b.left_start), _mm256_set1_epi32(low));
     const __m256i ro = _mm256_sub_epi32(_mm256_set1_epi32(high), fast_join(a.right_start, b.right_start));
     if (!fast_lanes_within(lo, ro, kFastOctoWideReach))
-        return false;
+        return -1;
     const bool wide = !fast_lanes_within(lo, ro, kFastOctoNarrowReach);
     const int window = wide ? 32 : 16;
     // Each quad row holds its own m taps of the left walks, then of the
     // right; the lanes read m taps of both, the reads past a walk's end
     // within the quad's slot.
-    if (!sinc_weights_taps_fit(cache, m, m) || !sinc_weights_taps_fit(cache, ma, m) ||
-        !sinc_weights_taps_fit(cache, mb, m) || !fast_octo_windows_within(high - low, m, window))
-        return false;
-    const double *const qa = sinc_weights_quad(cache, a.qslot);
-    const double *const qb = sinc_weights_quad(cache, b.qslot);
+    if (2 * m > lane_len || ma + m > lane_len || mb + m > lane_len || !fast_octo_windows_within(high - low, m, window))
+        return -1;
     const __m512i lt = _mm512_cvtepi32_epi64(fast_join(a.left_taps, b.left_taps));
     const __m512i rt = _mm512_cvtepi32_epi64(fast_join(a.right_taps, b.right_taps));
     const float *const left = f[0].buffer + low;
@@ -110,7 +107,22 @@ inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out,
     else
         fast_octo_sums(FastOctoSamples<false>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt,
                        rt, f, out, left_acc, right_acc);
-    SINC_COUNT_ROUTE(wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW, 8);
+    return wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW;
+}
+
+// Eight mono frames whose two quad rows are filled (fast_quad_walks),
+// summed with them (fast_octo_lane_sums). False (nothing written) where
+// either is; the quads then go one by one.
+inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                           double *right_acc, FastStride &st) {
+    FastQuadWalks a, b;
+    if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))
+        return false;
+    const int route = fast_octo_lane_sums(f, a, b, sinc_weights_quad(cache, a.qslot), sinc_weights_quad(cache, b.qslot),
+                                          sinc_weights_quad_lane(cache), out, left_acc, right_acc);
+    if (route < 0)
+        return false;
+    SINC_COUNT_ROUTE(route, 8);
     return true;
 }
 
