@@ -71,8 +71,8 @@ Extras extras_for(int half_len, int step, bool phases) {
 std::int64_t scratch_doubles(const Extras &e) { return 3 * 8 * static_cast<std::int64_t>(e.scratch_taps); }
 
 std::size_t bytes_for(std::int64_t capacity, std::int64_t quad_capacity, const Extras &e) {
-    // Room to start the rows on a 64-byte boundary.
-    return sizeof(SINC_WEIGHTS) + 64 +
+    // Room to start the rows, and the scratch, on 64-byte boundaries.
+    return sizeof(SINC_WEIGHTS) + 128 +
            static_cast<std::size_t>(capacity + quad_capacity + scratch_doubles(e)) * sizeof(double) +
            static_cast<std::size_t>(e.phase_floats) * sizeof(float);
 }
@@ -86,9 +86,11 @@ SINC_WEIGHTS *make(std::int64_t capacity, std::int64_t quad_capacity, const Extr
     const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(w + 1);
     w->rows_data = reinterpret_cast<double *>((end + 63) & ~static_cast<std::uintptr_t>(63));
     w->quads_data = w->rows_data + capacity;
-    // The scratch and the phases follow (their loads take any alignment).
+    // The scratch on a cache line of its own (its vectors are whole lines),
+    // the phases after it.
     w->scratch_taps = e.scratch_taps;
-    w->scratch = w->quads_data + quad_capacity;
+    const std::uintptr_t quads_end = reinterpret_cast<std::uintptr_t>(w->quads_data + quad_capacity);
+    w->scratch = reinterpret_cast<double *>((quads_end + 63) & ~static_cast<std::uintptr_t>(63));
     w->phase_len = e.phase_len;
     w->phase_rows = e.phase_len > 0 ? step : 0;
     w->phases = reinterpret_cast<const float *>(w->scratch + scratch_doubles(e));

@@ -84,10 +84,15 @@ inline int fast_round_up_lanes(int m) { return (m + kFastWeightLanes - 1) & ~(kF
 
 // Four frames' walks (left or right ones) into the quad-row layout: q[4 t +
 // i] the weight of frame i's tap t, for t below m (zeros past a walk's
-// end); nothing is written beyond. tmp: room for 4 x m rounded up to 4
+// end); nothing is written beyond: from shared entries where the walks
+// share them, else walk by walk. tmp: room for 4 x m rounded up to 4
 // doubles.
 inline void fast_quad_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *walk,
                               int m, double *tmp, double *q) {
+    if (fast_walks_share(cache, coeffs, walk)) {
+        fast_shared_quad_weights(cache, walk, m, tmp, q);
+        return;
+    }
     const int m4 = fast_round_up_lanes(m);
     for (int i = 0; i < 4; ++i) fast_walk_weights(cache, coeffs, walk[i], m4, tmp + i * m4);
     for (int t = 0; t < m4; t += 4) {

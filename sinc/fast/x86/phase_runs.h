@@ -52,6 +52,62 @@ inline FastPhaseRun fast_phase_run(const SINC_WEIGHTS *cache, const FastWalkTaps
     return {below, above};
 }
 
+// Whether `count` walks share their entries (one phase run, the same taps
+// and stride; only the fractions differ), as the walks of frames close
+// together at a ratio close to 1 do: a drift.
+inline bool fast_walks_share(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *w, int count = 4) {
+    for (int i = 1; i < count; ++i)
+        if (w[i].taps != w[0].taps || (w[i].tap_index >> SHIFT_BITS) != (w[0].tap_index >> SHIFT_BITS) ||
+            w[i].fixed_step != w[0].fixed_step)
+            return false;
+    return fast_walk_in_phases(cache, coeffs, w[0]);
+}
+
+// The entries of a walk's taps and their differences to the entries above,
+// converted to double once for all the walks that share them: below[t] and
+// diff[t] for t below m (zeros past the walk's taps); both arrays 32-byte
+// aligned.
+inline void fast_shared_entries(const SINC_WEIGHTS *cache, const FastWalkTaps &w, int m, double *below,
+                                double *diff) {
+    const FastPhaseRun run = fast_phase_run(cache, w);
+    const int n = w.taps;
+    int t = 0;
+    for (; t + 4 <= n; t += 4) {
+        const __m128 b = _mm_loadu_ps(run.below + t);
+        _mm256_store_pd(below + t, _mm256_cvtps_pd(b));
+        _mm256_store_pd(diff + t, _mm256_cvtps_pd(_mm_sub_ps(_mm_loadu_ps(run.above + t), b)));
+    }
+    for (; t < n; ++t) {
+        below[t] = static_cast<double>(run.below[t]);
+        diff[t] = static_cast<double>(run.above[t] - run.below[t]);
+    }
+    for (; t < m; ++t) below[t] = diff[t] = 0.0;
+}
+
+// The fractions of four walks of a whole-entry stride, a lane each.
+inline __m256d fast_walk_fractions(const FastWalkTaps *w) {
+    const __m128i pos = _mm_setr_epi32(w[0].tap_index, w[1].tap_index, w[2].tap_index, w[3].tap_index);
+    return _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(pos, _mm_set1_epi32(SINC_FIXED_FRACTION))),
+                         _mm256_set1_pd(SINC_FIXED_UNIT));
+}
+
+// Four walks that share their entries (fast_walks_share) into the
+// quad-row layout, q[4 t + i] for t below m (zeros past their taps, nothing
+// beyond): the shared entries in double once (tmp: room for 2 x m rounded
+// up to 4), then a tap's four weights in one vector, the entry plus each
+// walk's fraction times the difference, lane by lane as the plain kernel
+// computes them.
+inline void fast_shared_quad_weights(const SINC_WEIGHTS *cache, const FastWalkTaps *w, int m, double *tmp,
+                                     double *q) {
+    const int m4 = (m + 3) & ~3;
+    double *const below = tmp, *const diff = tmp + m4;
+    fast_shared_entries(cache, w[0], m, below, diff);
+    const __m256d f = fast_walk_fractions(w);
+    for (int t = 0; t < m; ++t)
+        _mm256_storeu_pd(q + 4 * t,
+                         _mm256_add_pd(_mm256_set1_pd(below[t]), _mm256_mul_pd(f, _mm256_set1_pd(diff[t]))));
+}
+
 }  // namespace
 
 #endif

@@ -1,8 +1,10 @@
 // Eight mono frames at once (AVX-512) where their two quad rows are not
-// both filled: each four's quad row from the cache where it is filled, else
-// computed (x86/computed_quad.h: into the cache's empty slot or the
-// scratch), then summed as eight frames of filled quad rows are
-// (fast_octo_lane_sums).
+// both filled, summed as eight frames of filled quad rows are
+// (fast_octo_lane_sums): where the eight walks of each side share their
+// entries (a drift), with the weights computed in the sum loop itself, a
+// tap's eight from one entry and one difference; else each four's quad row
+// from the cache where it is filled, or computed (x86/computed_quad.h: into
+// the cache's empty slot or the scratch).
 #ifndef QUILVANE_SINC_FAST_X86_AVX512_COMPUTED_EIGHT_H
 #define QUILVANE_SINC_FAST_X86_AVX512_COMPUTED_EIGHT_H
 
@@ -13,20 +15,56 @@
 
 namespace {
 
-// The quad row of four mono frames: the cache's, filled, or computed into
-// the cache's empty slot or scratch unit `unit` (the second four's never
-// lays the cache out anew, which would move the first four's). Null where
-// the walks are too long for the scratch.
+// The weights of a tap of eight mono frames whose walks share their entries:
+// the entry plus each lane's fraction times the difference (left walks: lb,
+// ld, lf; right: rb, rd, rf).
+struct FastOctoSharedWeights {
+    const double *lb, *ld, *rb, *rd;
+    __m512d lf, rf;
+    __m512d at_left(int t) const {
+        return _mm512_add_pd(_mm512_set1_pd(lb[t]), _mm512_mul_pd(lf, _mm512_set1_pd(ld[t])));
+    }
+    __m512d at_right(int t) const {
+        return _mm512_add_pd(_mm512_set1_pd(rb[t]), _mm512_mul_pd(rf, _mm512_set1_pd(rd[t])));
+    }
+};
+
+// The walks of one side of eight frames, the first four's and the others'.
+inline bool fast_eight_walks_share(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *a,
+                                   const FastWalkTaps *b) {
+    const FastWalkTaps w[8] = {a[0], a[1], a[2], a[3], b[0], b[1], b[2], b[3]};
+    return fast_walks_share(cache, coeffs, w, 8);
+}
+
+// Eight frames whose left walks share their entries and whose right walks
+// do (c: the walks of each four): the entries and differences of each side
+// in double once, into the scratch.
+inline int fast_shared_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks *c, float *out,
+                            double *left_acc, double *right_acc) {
+    const int m = c[0].m > c[1].m ? c[0].m : c[1].m;
+    const int m4 = (m + 3) & ~3;
+    double *const tmp = sinc_weights_scratch(cache, 2);
+    fast_shared_entries(cache, c[0].left[0], m, tmp, tmp + m4);
+    fast_shared_entries(cache, c[0].right[0], m, tmp + 2 * m4, tmp + 3 * m4);
+    const __m512d lf = _mm512_insertf64x4(_mm512_castpd256_pd512(fast_walk_fractions(c[0].left)),
+                                          fast_walk_fractions(c[1].left), 1);
+    const __m512d rf = _mm512_insertf64x4(_mm512_castpd256_pd512(fast_walk_fractions(c[0].right)),
+                                          fast_walk_fractions(c[1].right), 1);
+    const FastOctoSharedWeights w{tmp, tmp + m4, tmp + 2 * m4, tmp + 3 * m4, lf, rf};
+    // Every tap of the arrays is there: no quad row bounds the reads.
+    return fast_octo_lane_sums(f, c[0].w, c[1].w, 2 * m, [&w](int, int) { return w; }, out, left_acc, right_acc);
+}
+
+// The quad row of four mono frames (c: their walks): the cache's, filled,
+// or computed into the cache's empty slot or scratch unit `unit` (the
+// second four's never lays the cache out anew, which would move the first
+// four's).
 inline const double *fast_octo_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, int unit,
-                                    FastQuadWalks &w, int &lane_len) {
+                                    const FastComputedWalks &c, FastQuadWalks &w, int &lane_len) {
     if (fast_quad_walks<1>(f, cache, st, w)) {
         lane_len = sinc_weights_quad_lane(cache);
         return sinc_weights_quad(cache, w.qslot);
     }
-    FastComputedWalks c;
-    fast_computed_walks<1>(f, st, c);
-    if (!fast_computed_fits(cache, c.m))
-        return nullptr;
     double *const q = fast_computed_home(f, cache, c, unit == 0, sinc_weights_scratch(cache, unit), &lane_len);
     fast_computed_weights(f, cache, c, q);
     w = c.w;
@@ -44,15 +82,23 @@ inline bool fast_computed_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *
     // it exactly).
     if (f[7].buf_pos - f[0].buf_pos > kFastOctoWideReach + 1)
         return false;
-    FastQuadWalks a, b;
-    int la = 0, lb = 0;
-    const double *const qa = fast_octo_quad(f, cache, st, 0, a, la);
-    if (qa == nullptr)
+    FastComputedWalks c[2];
+    fast_computed_walks<1>(f, st, c[0]);
+    fast_computed_walks<1>(f + 4, st, c[1]);
+    if (!fast_computed_fits(cache, c[0].m > c[1].m ? c[0].m : c[1].m))
         return false;
-    const double *const qb = fast_octo_quad(f + 4, cache, st, 1, b, lb);
-    if (qb == nullptr)
-        return false;
-    if (fast_octo_lane_sums(f, a, b, qa, qb, la < lb ? la : lb, out, left_acc, right_acc) < 0)
+    int route = -1;
+    if (fast_eight_walks_share(cache, f[0].coeffs, c[0].left, c[1].left) &&
+        fast_eight_walks_share(cache, f[0].coeffs, c[0].right, c[1].right)) {
+        route = fast_shared_octo(f, cache, c, out, left_acc, right_acc);
+    } else {
+        FastQuadWalks a, b;
+        int la = 0, lb = 0;
+        const double *const qa = fast_octo_quad(f, cache, st, 0, c[0], a, la);
+        const double *const qb = fast_octo_quad(f + 4, cache, st, 1, c[1], b, lb);
+        route = fast_octo_lane_sums(f, a, b, la < lb ? la : lb, fast_octo_quads(qa, qb), out, left_acc, right_acc);
+    }
+    if (route < 0)
         return false;
     SINC_COUNT_ROUTE(SINC_ROUTE_COMPUTED_EIGHT_MONO, 8);
     return true;

@@ -79,10 +79,15 @@ inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, co
 
 // Four frames' walks (left or right ones) into the quad-row layout: q[4 t +
 // i] the weight of frame i's tap t, for t below m (zeros past a walk's
-// end); nothing is written beyond. tmp: room for 4 x m rounded up to 8
+// end); nothing is written beyond: from shared entries where the walks
+// share them, else walk by walk. tmp: room for 4 x m rounded up to 8
 // doubles.
 inline void fast_quad_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *walk,
                               int m, double *tmp, double *q) {
+    if (fast_walks_share(cache, coeffs, walk)) {
+        fast_shared_quad_weights(cache, walk, m, tmp, q);
+        return;
+    }
     const int m8 = fast_round_up_lanes(m);
     for (int i = 0; i < 4; ++i) fast_walk_weights(cache, coeffs, walk[i], m8, tmp + i * m8);
     // Frames a, b, c, d, taps 0 to 7 of each: (a0 b0 a1 b1 ...) and (c0 d0
