@@ -25,6 +25,9 @@ const char *const route_names[SINC_ROUTES] = {
     "computed four, mono",
     "computed four, stereo",
     "computed eight, mono",
+    "shared entries four, mono",
+    "shared entries four, stereo",
+    "shared entries eight, mono",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

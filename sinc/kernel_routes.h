@@ -25,6 +25,9 @@ enum SincRoute {
     SINC_ROUTE_COMPUTED_FOUR_MONO,     // fast_computed_quad, mono: weights computed, not looked up
     SINC_ROUTE_COMPUTED_FOUR_STEREO,   // fast_computed_quad, stereo
     SINC_ROUTE_COMPUTED_EIGHT_MONO,    // fast_computed_octo: eight mono frames, weights computed (AVX-512)
+    SINC_ROUTE_SHARED_FOUR_MONO,       // fast_computed_quad, mono walks sharing their entries: weights as summed
+    SINC_ROUTE_SHARED_FOUR_STEREO,     // fast_computed_quad, stereo walks sharing their entries (AVX-512)
+    SINC_ROUTE_SHARED_EIGHT_MONO,      // fast_computed_octo, eight mono walks sharing their entries (AVX-512)
     SINC_ROUTES
 };
 

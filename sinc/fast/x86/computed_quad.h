@@ -11,51 +11,11 @@
 #ifndef QUILVANE_SINC_FAST_X86_COMPUTED_QUAD_H
 #define QUILVANE_SINC_FAST_X86_COMPUTED_QUAD_H
 
-#if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_SINC_FAST_X86_QUAD_HIT_H)
+#if !defined(QUILVANE_SINC_FAST_X86_SHARED_LANES_H)
 #error "the x86 routes come in through sinc/fast/x86/routes.h, in the order it has"
 #endif
 
 namespace {
-
-// The walks of four frames whose weights are computed: in lanes for the
-// lane sums (w), and one by one for the weights.
-struct FastComputedWalks {
-    FastQuadWalks w;
-    FastWalkTaps left[4], right[4];
-    int m;              // taps of the longest walk
-    bool dropped;       // a left walk drops taps at the start of the buffer
-    bool one_stride;    // the four frames share a stride
-};
-
-// Sets the walks of f[0 .. 3] up, each as the plain kernel takes it (st set
-// for each frame's stride in turn).
-template <int N>
-inline void fast_computed_walks(const SINC_FRAME *f, FastStride &st, FastComputedWalks &c) {
-    alignas(16) int ls[4], rs[4], lt[4], rt[4];
-    c.dropped = false;
-    c.one_stride = true;
-    c.m = 0;
-    for (int i = 0; i < 4; ++i) {
-        st.set(f[i]);
-        const FastWalk l = fast_left_walk(f[i], N, st);
-        const FastWalk r = fast_right_walk(f[i], N, st);
-        c.left[i] = {l.tap_index, l.taps, f[i].fixed_step};
-        c.right[i] = {r.tap_index, r.taps, f[i].fixed_step};
-        ls[i] = static_cast<int>(l.sample - f[i].buffer);
-        rs[i] = static_cast<int>(r.sample - f[i].buffer);
-        lt[i] = l.taps;
-        rt[i] = r.taps;
-        c.dropped |= l.dropped != 0;
-        c.one_stride &= f[i].fixed_step == f[0].fixed_step;
-        c.m = l.taps > c.m ? l.taps : c.m;
-        c.m = r.taps > c.m ? r.taps : c.m;
-    }
-    c.w.qslot = -1;
-    c.w.left_start = _mm_load_si128(reinterpret_cast<const __m128i *>(ls));
-    c.w.right_start = _mm_load_si128(reinterpret_cast<const __m128i *>(rs));
-    c.w.left_taps = _mm_load_si128(reinterpret_cast<const __m128i *>(lt));
-    c.w.right_taps = _mm_load_si128(reinterpret_cast<const __m128i *>(rt));
-}
 
 // Where the four frames' computed quad row goes: the cache's slot for them
 // when it is empty in the current layout (the slot is then keyed), else
@@ -107,12 +67,23 @@ inline bool fast_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *
     fast_computed_walks<N>(f, st, c);
     if (!fast_computed_fits(cache, c.m))
         return false;
+    constexpr int route = N == 1 ? SINC_ROUTE_COMPUTED_FOUR_MONO : SINC_ROUTE_COMPUTED_FOUR_STEREO;
     int lane_len = 0;
-    double *const q = fast_computed_home(f, cache, c, true, sinc_weights_scratch(cache, 0), &lane_len);
+    double *const scratch = sinc_weights_scratch(cache, 0);
+    double *const q = fast_computed_home(f, cache, c, true, scratch, &lane_len);
+    // Weights that no slot keeps, of walks that share their entries (a
+    // drift), are computed as they are summed, where the unit has lanes
+    // for it.
+    if (q == scratch && fast_walks_share(cache, f[0].coeffs, c.left) &&
+        fast_walks_share(cache, f[0].coeffs, c.right) &&
+        fast_shared_lanes<N>(f, cache, c, out, left_acc, right_acc, window) >= 0) {
+        SINC_COUNT_ROUTE(N == 1 ? SINC_ROUTE_SHARED_FOUR_MONO : SINC_ROUTE_SHARED_FOUR_STEREO, 4);
+        return true;
+    }
     fast_computed_weights(f, cache, c, q);
     if (fast_quad_lane_sums<N>(f, c.w, q, lane_len, out, left_acc, right_acc, window) < 0)
         return false;
-    SINC_COUNT_ROUTE(N == 1 ? SINC_ROUTE_COMPUTED_FOUR_MONO : SINC_ROUTE_COMPUTED_FOUR_STEREO, 4);
+    SINC_COUNT_ROUTE(route, 4);
     return true;
 }
 

@@ -18,18 +18,6 @@
 
 namespace {
 
-// Entries of the taps t, t + 1, ... of a walk of any stride, each pair
-// loaded on its own: below[i], above[i] for the first `count` taps.
-inline void fast_pairs_of_walk(const float *coeffs, const FastWalkTaps &w, int t, int count, float *below,
-                               float *above) {
-    int p = w.tap_index - t * w.fixed_step;
-    for (int i = 0; i < count; ++i, p -= w.fixed_step) {
-        const float *c = coeffs + (p >> SHIFT_BITS);
-        below[i] = c[0];
-        above[i] = c[1];
-    }
-}
-
 // The weights of a walk's taps t to t + 3 from four entries and the four
 // above them, the fractions of the taps' positions.
 inline __m256d fast_weights4(__m128 below, __m128 above, __m256d fraction) {
@@ -65,13 +53,21 @@ inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, co
             t += 4;
         }
     } else {
-        alignas(16) float below[4], above[4];
+        // Each tap's entry and the one above it in one 8-byte load; lanes
+        // past the walk's last tap load its last tap's pair again (their
+        // weights are then cleared).
+        const int fs = walk.fixed_step;
         for (; t < n; t += 4) {
-            const int count = fast_min(4, n - t);
-            fast_pairs_of_walk(coeffs, walk, t, count, below, above);
-            for (int i = count; i < 4; ++i) below[i] = above[i] = 0.0f;
-            const __m256d f = fast_fractions4(walk.tap_index - t * walk.fixed_step, walk.fixed_step);
-            _mm256_storeu_pd(w + t, fast_weights4(_mm_load_ps(below), _mm_load_ps(above), f));
+            const int last = fast_min(3, n - 1 - t);
+            const int p = walk.tap_index - t * fs;
+            const float *c[4];
+            for (int i = 0; i < 4; ++i) c[i] = coeffs + ((p - fast_min(i, last) * fs) >> SHIFT_BITS);
+            const __m128 p01 = _mm_castpd_ps(fast_pairs(c[0], c[1])), p23 = _mm_castpd_ps(fast_pairs(c[2], c[3]));
+            const __m128 below = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 above = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256i keep = _mm256_cmpgt_epi64(_mm256_set1_epi64x(last + 1), _mm256_setr_epi64x(0, 1, 2, 3));
+            _mm256_storeu_pd(w + t, _mm256_and_pd(fast_weights4(below, above, fast_fractions4(p, fs)),
+                                                  _mm256_castsi256_pd(keep)));
         }
     }
     for (; t < m4; t += 4) _mm256_storeu_pd(w + t, _mm256_setzero_pd());

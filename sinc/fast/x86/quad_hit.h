@@ -71,20 +71,15 @@ inline bool fast_quad_walks(const SINC_FRAME *f, const SINC_WEIGHTS *cache, Fast
     return fast_quad_walk_lanes<N>(f, st, offset, w);
 }
 
-// Four frames of one or two channels, their walks in lanes (w), summed with
-// the quad row `quad` (lane_len doubles a lane: m taps of the left walks,
-// then m of the right): mono as the window routine above sums them, stereo
-// as fast_quad_stereo does (fast_stereo_hit), at any ratio. The route it
-// took, or -1 (nothing written) when the quad row is too short, a read
-// would leave what the walks read, or mono frames lie too far apart for
-// one window.
-template <int N>
-inline int fast_quad_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, const double *quad, int lane_len,
+// Four mono frames, their walks in lanes (w), summed as the window routine
+// above sums them, their weights from weights(m) (the quad row, lane_len
+// doubles a lane: m taps of the left walks, then m of the right; or
+// computed). The route it took, or -1 (nothing written) when the quad row
+// is too short, a read would leave what the walks read, or the frames lie
+// too far apart for one window.
+template <class MakeWeights>
+inline int fast_mono_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, int lane_len, const MakeWeights &weights,
                                float *out, double *left_acc, double *right_acc, FastMonoWindow *window) {
-    // Stereo: 8-byte loads per frame, wherever the frames lie.
-    if constexpr (N == 2)
-        return fast_stereo_hit(f, quad, lane_len, w.left_start, w.right_start, w.left_taps, w.right_taps, out,
-                               left_acc, right_acc);
     // The window: from the lowest left start to the highest right start.
     const __m128i low = fast_all_min(w.left_start);
     const __m128i high = fast_all_max(w.right_start);
@@ -99,7 +94,7 @@ inline int fast_quad_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, cons
         return -1;
     const float *const lw0 = f[0].buffer + _mm_cvtsi128_si32(low);
     const float *const hw0 = f[0].buffer + _mm_cvtsi128_si32(high);
-    const double *const qr = quad + 4 * m;
+    const auto ws = weights(m);
     const __m256i lt = _mm256_cvtepi32_epi64(w.left_taps);
     const __m256i rt = _mm256_cvtepi32_epi64(w.right_taps);
     const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
@@ -115,20 +110,37 @@ inline int fast_quad_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, cons
         const double *const d = window->cover(f[0].buffer, _mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high));
         if (stepped) {
             const FastMonoStepped fetch{d + _mm_cvtsi128_si32(lo), d + span - _mm_cvtsi128_si32(ro)};
-            fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+            fast_mono_quad_sums(fetch, ws, n, m, lt, rt, scale, out, left_acc, right_acc);
             return SINC_ROUTE_MONO_HIT_STEPPED;
         }
         const FastMonoDoubles fetch{d, d + span - 3, fast_double_lanes(lo),
                                     fast_double_lanes(_mm_sub_epi32(_mm_set1_epi32(3), ro))};
-        fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+        fast_mono_quad_sums(fetch, ws, n, m, lt, rt, scale, out, left_acc, right_acc);
         return SINC_ROUTE_MONO_HIT_DOUBLES;
     }
     // Else lane i takes the left sample at low + lo_i + t, the right one at
     // high - ro_i - t, from windows of 8 floats.
     const FastMonoFloats fetch{lw0, hw0 - 7, _mm256_castsi128_si256(lo),
                                _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro))};
-    fast_mono_quad_sums(fetch, quad, qr, n, m, lt, rt, scale, out, left_acc, right_acc);
+    fast_mono_quad_sums(fetch, ws, n, m, lt, rt, scale, out, left_acc, right_acc);
     return SINC_ROUTE_MONO_HIT_FLOATS;
+}
+
+// Four frames of one or two channels, their walks in lanes (w), summed with
+// the quad row `quad` (lane_len doubles a lane: m taps of the left walks,
+// then m of the right): mono as fast_mono_lane_sums sums them, stereo as
+// fast_quad_stereo does (fast_stereo_hit), at any ratio. The route it took,
+// or -1 (nothing written) where those decline.
+template <int N>
+inline int fast_quad_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, const double *quad, int lane_len,
+                               float *out, double *left_acc, double *right_acc, FastMonoWindow *window) {
+    // Stereo: 8-byte loads per frame, wherever the frames lie.
+    if constexpr (N == 2)
+        return fast_stereo_hit(f, quad, lane_len, w.left_start, w.right_start, w.left_taps, w.right_taps, out,
+                               left_acc, right_acc);
+    return fast_mono_lane_sums(
+        f, w, lane_len, [quad](int m) { return FastMonoQuadWeights{quad, quad + 4 * m}; }, out, left_acc, right_acc,
+        window);
 }
 
 // Four frames of one or two channels whose quad row is filled, summed with

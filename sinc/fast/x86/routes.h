@@ -35,6 +35,11 @@
 #else
 #include "sinc/fast/x86/computed_weights.h"
 #endif
+#include "sinc/fast/x86/computed_walks.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/shared_stereo.h"
+#endif
+#include "sinc/fast/x86/shared_lanes.h"
 #include "sinc/fast/x86/computed_quad.h"
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/computed_eight.h"

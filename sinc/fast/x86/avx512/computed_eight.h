@@ -55,20 +55,19 @@ inline int fast_shared_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, cons
     return fast_octo_lane_sums(f, c[0].w, c[1].w, 2 * m, [&w](int, int) { return w; }, out, left_acc, right_acc);
 }
 
-// The quad row of four mono frames (c: their walks): the cache's, filled,
-// or computed into the cache's empty slot or scratch unit `unit` (the
-// second four's never lays the cache out anew, which would move the first
-// four's).
-inline const double *fast_octo_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, int unit,
-                                    const FastComputedWalks &c, FastQuadWalks &w, int &lane_len) {
-    if (fast_quad_walks<1>(f, cache, st, w)) {
+// Where the weights of four mono frames (c: their walks) come from: their
+// filled quad row (the cache's, *computed false), else the cache's empty
+// slot or scratch unit `unit`, to be computed (the second four's never lays
+// the cache out anew, which would move the first four's).
+inline double *fast_octo_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, int unit,
+                              const FastComputedWalks &c, FastQuadWalks &w, int &lane_len, bool &computed) {
+    computed = !fast_quad_walks<1>(f, cache, st, w);
+    if (!computed) {
         lane_len = sinc_weights_quad_lane(cache);
         return sinc_weights_quad(cache, w.qslot);
     }
-    double *const q = fast_computed_home(f, cache, c, unit == 0, sinc_weights_scratch(cache, unit), &lane_len);
-    fast_computed_weights(f, cache, c, q);
     w = c.w;
-    return q;
+    return fast_computed_home(f, cache, c, unit == 0, sinc_weights_scratch(cache, unit), &lane_len);
 }
 
 // Eight mono frames of which at least one four's quad row is not filled.
@@ -87,15 +86,26 @@ inline bool fast_computed_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *
     fast_computed_walks<1>(f + 4, st, c[1]);
     if (!fast_computed_fits(cache, c[0].m > c[1].m ? c[0].m : c[1].m))
         return false;
+    FastQuadWalks a, b;
+    int la = 0, lb = 0;
+    bool ca = false, cb = false;
+    double *const qa = fast_octo_quad(f, cache, st, 0, c[0], a, la, ca);
+    double *const qb = fast_octo_quad(f + 4, cache, st, 1, c[1], b, lb, cb);
+    // Weights that no slot keeps, of walks that share their entries (a
+    // drift), are computed as they are summed.
+    const bool kept = qa != sinc_weights_scratch(cache, 0) || qb != sinc_weights_scratch(cache, 1);
+    if (!kept && fast_eight_walks_share(cache, f[0].coeffs, c[0].left, c[1].left) &&
+        fast_eight_walks_share(cache, f[0].coeffs, c[0].right, c[1].right) &&
+        fast_shared_octo(f, cache, c, out, left_acc, right_acc) >= 0) {
+        SINC_COUNT_ROUTE(SINC_ROUTE_SHARED_EIGHT_MONO, 8);
+        return true;
+    }
     int route = -1;
-    if (fast_eight_walks_share(cache, f[0].coeffs, c[0].left, c[1].left) &&
-        fast_eight_walks_share(cache, f[0].coeffs, c[0].right, c[1].right)) {
-        route = fast_shared_octo(f, cache, c, out, left_acc, right_acc);
-    } else {
-        FastQuadWalks a, b;
-        int la = 0, lb = 0;
-        const double *const qa = fast_octo_quad(f, cache, st, 0, c[0], a, la);
-        const double *const qb = fast_octo_quad(f + 4, cache, st, 1, c[1], b, lb);
+    {
+        if (ca)
+            fast_computed_weights(f, cache, c[0], qa);
+        if (cb)
+            fast_computed_weights(f + 4, cache, c[1], qb);
         route = fast_octo_lane_sums(f, a, b, la < lb ? la : lb, fast_octo_quads(qa, qb), out, left_acc, right_acc);
     }
     if (route < 0)

@@ -58,20 +58,24 @@ inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, co
             t += 8;
         }
     } else {
+        // Lanes past the walk's last tap load its last tap's pair again
+        // (their weights are then cleared).
         const __m512i split = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
         const int fs = walk.fixed_step;
         for (; t < n; t += 8) {
-            const int count = fast_min(8, n - t);
-            alignas(64) double pairs[8];
-            int p = walk.tap_index - t * fs;
-            for (int i = 0; i < count; ++i, p -= fs)
-                __builtin_memcpy(&pairs[i], coeffs + (p >> SHIFT_BITS), sizeof(double));
-            for (int i = count; i < 8; ++i) pairs[i] = 0.0;
-            const __m512 parts = _mm512_permutexvar_ps(split, _mm512_castpd_ps(_mm512_load_pd(pairs)));
-            const __m512d f = fast_fractions8(walk.tap_index - t * fs, fs);
-            _mm512_storeu_pd(w + t, fast_weights8(_mm512_castps512_ps256(parts),
-                                                  _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(parts), 1)),
-                                                  f));
+            const int last = fast_min(7, n - 1 - t);
+            const int p = walk.tap_index - t * fs;
+            const float *c[8];
+            for (int i = 0; i < 8; ++i) c[i] = coeffs + ((p - fast_min(i, last) * fs) >> SHIFT_BITS);
+            const __m128d p01 = fast_pairs(c[0], c[1]), p23 = fast_pairs(c[2], c[3]);
+            const __m128d p45 = fast_pairs(c[4], c[5]), p67 = fast_pairs(c[6], c[7]);
+            const __m512d pr = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_set_m128d(p23, p01)),
+                                                  _mm256_set_m128d(p67, p45), 1);
+            const __m512 parts = _mm512_permutexvar_ps(split, _mm512_castpd_ps(pr));
+            const __m512d f = fast_fractions8(p, fs);
+            const __m512d wv = fast_weights8(_mm512_castps512_ps256(parts),
+                                             _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(parts), 1)), f);
+            _mm512_storeu_pd(w + t, _mm512_maskz_mov_pd(static_cast<__mmask8>((2u << last) - 1), wv));
         }
     }
     for (; t < m8; t += 8) _mm512_storeu_pd(w + t, _mm512_setzero_pd());
