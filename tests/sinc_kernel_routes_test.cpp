@@ -115,6 +115,13 @@ const RouteCase kRouteCases[] = {
     {"computed_eight_mono_drift", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, false, true},
     {"computed_eight_mono_ramp", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 0.46, false, true, 0.5},
     {"computed_eight_mono_start", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 1.0 / kDrift, true, true},
+    // At a drift, frames close together share their entries: weights
+    // computed as they are summed, where no slot keeps them.
+    {"shared_four_mono", SINC_ROUTE_SHARED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, false, true},
+    {"shared_four_mono_start", SINC_ROUTE_SHARED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, true, true},
+    {"shared_four_stereo", SINC_ROUTE_SHARED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, kDrift, false, true},
+    {"shared_eight_mono", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, false, true},
+    {"shared_eight_mono_start", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, true, true},
 };
 
 void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }
