@@ -4,12 +4,22 @@
 //
 // | route       | function (in sinc/fast/)          | taken for                              | else        |
 // |-------------|-----------------------------------|----------------------------------------|-------------|
-// | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | quad hit    |
-// |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  |             |
+// | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | computed    |
+// |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  | eight       |
 // |             |                                   | samples; reads within the walks'       |             |
-// | quad hit    | fast_quad_hit (x86/quad_hit.h)    | AVX2; N = 1 or 2; 4 frames whose quad  | four frames |
-// |             |                                   | row is filled; mono lanes within 7     |             |
+// | computed    | fast_computed_octo                | AVX-512; N = 1; 8 frames left, a quad  | quad hit    |
+// | eight       | (x86/avx512/computed_eight.h)     | row not filled: weights computed (as   |             |
+// |             |                                   | they are summed where the walks share  |             |
+// |             |                                   | their entries); walks within the       |             |
+// |             |                                   | scratch; lanes within 31 samples       |             |
+// | quad hit    | fast_quad_hit (x86/quad_hit.h)    | AVX2; N = 1 or 2; 4 frames whose quad  | computed    |
+// |             |                                   | row is filled; mono lanes within 7     | four        |
 // |             |                                   | samples; reads within the walks'       |             |
+// | computed    | fast_computed_quad                | AVX2; N = 1 or 2; 4 frames, weights    | four frames |
+// | four        | (x86/computed_quad.h)             | computed into the empty slot or the    |             |
+// |             |                                   | scratch (or as summed: shared entries);|             |
+// |             |                                   | walks within the scratch; mono lanes   |             |
+// |             |                                   | within 7 samples                       |             |
 // | four frames | fast_quad (four_frames.h), with   | N = 1 or 2; 4 frames of one stride     | one frame,  |
 // |             | fast_quad_mono_windows or         | whose rows fit the cache: in vector    | 4 times     |
 // |             | fast_quad_stereo (x86/) first     | lanes (x86), else in 8 chains          |             |
@@ -17,7 +27,8 @@
 // |             |                                   | or computed 128 taps at a time         |             |
 //
 // The routes of an instruction set come in through the hooks
-// fast_route_eight and fast_route_filled_quad (here) and
+// fast_route_eight, fast_route_computed_eight, fast_route_filled_quad and
+// fast_route_computed_quad (here) and
 // fast_route_quad_row_first and fast_route_quad_lanes (in fast_quad), which
 // sinc/fast/generic_routes.h leaves empty and sinc/fast/x86/routes.h fills.
 // A new route goes into its instruction set's folder, behind a hook (a new
