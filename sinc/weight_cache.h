@@ -153,6 +153,12 @@ static inline bool sinc_weights_row_holds(const SINC_WEIGHTS *cache, int slot, i
     return cache->key[slot].tap_offset == tap_offset;
 }
 
+// Whether the row in `slot` holds some offset's weights in the current
+// layout.
+static inline bool sinc_weights_row_current(const SINC_WEIGHTS *cache, int slot) {
+    return cache->key[slot].generation == cache->generation;
+}
+
 // Records that the row in `slot` now holds the weights of tap_offset.
 static inline void sinc_weights_row_filled(SINC_WEIGHTS *cache, int slot, int tap_offset) {
     cache->key[slot].generation = cache->generation;
