@@ -67,7 +67,7 @@ inline bool fast_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *
     fast_computed_walks<N>(f, st, c);
     if (!fast_computed_fits(cache, c.m))
         return false;
-    constexpr int route = N == 1 ? SINC_ROUTE_COMPUTED_FOUR_MONO : SINC_ROUTE_COMPUTED_FOUR_STEREO;
+    [[maybe_unused]] constexpr int route = N == 1 ? SINC_ROUTE_COMPUTED_FOUR_MONO : SINC_ROUTE_COMPUTED_FOUR_STEREO;
     int lane_len = 0;
     double *const scratch = sinc_weights_scratch(cache, 0);
     double *const q = fast_computed_home(f, cache, c, true, scratch, &lane_len);
