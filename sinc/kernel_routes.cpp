@@ -28,6 +28,8 @@ const char *const route_names[SINC_ROUTES] = {
     "shared entries four, mono",
     "shared entries four, stereo",
     "shared entries eight, mono",
+    "two frames, row",
+    "two frames, computed",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

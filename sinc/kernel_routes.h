@@ -28,6 +28,8 @@ enum SincRoute {
     SINC_ROUTE_SHARED_FOUR_MONO,       // fast_computed_quad, mono walks sharing their entries: weights as summed
     SINC_ROUTE_SHARED_FOUR_STEREO,     // fast_computed_quad, stereo walks sharing their entries (AVX-512)
     SINC_ROUTE_SHARED_EIGHT_MONO,      // fast_computed_octo, eight mono walks sharing their entries (AVX-512)
+    SINC_ROUTE_TWO_FRAMES_ROW,         // fast_kernel_pair, a frame's weights from its row
+    SINC_ROUTE_TWO_FRAMES_COMPUTED,    // fast_kernel_pair, a frame's weights computed
     SINC_ROUTES
 };
 

@@ -122,6 +122,16 @@ const RouteCase kRouteCases[] = {
     {"shared_four_stereo", SINC_ROUTE_SHARED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, kDrift, false, true},
     {"shared_eight_mono", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, false, true},
     {"shared_eight_mono_start", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, true, true},
+    // Two frames of four or more channels at once: from their rows, from
+    // weights computed (a drift, where no slot is left; a ramp; without a
+    // cache), near the start.
+    {"two_frames_row", SINC_ROUTE_TWO_FRAMES_ROW, SINC_KERNEL_PORTABLE, 8, 48000.0 / 44100.0, false, true},
+    {"two_frames_row_avx512", SINC_ROUTE_TWO_FRAMES_ROW, SINC_KERNEL_AVX512, 6, 48000.0 / 44100.0, false, true},
+    {"two_frames_drift", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX2, 8, kDrift, false, true},
+    {"two_frames_drift_avx512", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX512, 8, kDrift, false, true},
+    {"two_frames_ramp", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX512, 4, 1.1, false, true, 0.9},
+    {"two_frames_no_cache", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX2, 6, 0.7, false, false},
+    {"two_frames_start", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_PORTABLE, 8, kDrift, true, false},
 };
 
 void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }

@@ -23,6 +23,9 @@
 // | four frames | fast_quad (four_frames.h), with   | N = 1 or 2; 4 frames of one stride     | one frame,  |
 // |             | fast_quad_mono_windows or         | whose rows fit the cache: in vector    | 4 times     |
 // |             | fast_quad_stereo (x86/) first     | lanes (x86), else in 8 chains          |             |
+// | two frames  | fast_kernel_pair (one_frame.h)    | N = 4, 6 or 8; 2 frames of one stride, | one frame,  |
+// |             |                                   | walks of up to 256 taps; weights from  | twice       |
+// |             |                                   | their rows, else computed              |             |
 // | one frame   | fast_kernel (one_frame.h)         | any other frame; weights from its row, | -           |
 // |             |                                   | or computed 128 taps at a time         |             |
 //
@@ -68,6 +71,12 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
                         fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
             }
     }
+    if constexpr (N >= 4)
+        for (; i + 2 <= n; i += 2)
+            if (!fast_kernel_pair<N>(f + i, left_acc, right_acc, out + i * N, cache, st)) {
+                fast_kernel<N>(f[i], N, left_acc, right_acc, out + i * N, cache, st);
+                fast_kernel<N>(f[i + 1], N, left_acc, right_acc, out + (i + 1) * N, cache, st);
+            }
     for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
 }
 
