@@ -30,7 +30,7 @@ inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int
         }
         return;
     }
-    for (int t = 0; t < n; ++t) {
+    for (int t = fast_stepped_weight_lanes(coeffs, tap_index, fixed_step, n, w); t < n; ++t) {
         const int p = tap_index - t * fixed_step;
         const int k = p >> SHIFT_BITS;
         const double fraction = static_cast<double>(p & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT;
