@@ -58,6 +58,10 @@ inline bool fast_route_quad_lanes(const SINC_FRAME *, SINC_WEIGHTS *, const Fast
     return false;
 }
 
+// A walk's weights computed in the unit's own way (taps weights into w,
+// which has room for them rounded up to 8); false where it has none.
+inline bool fast_route_walk_weights(const SINC_WEIGHTS *, const float *, int, int, int, double *) { return false; }
+
 }  // namespace
 
 #endif

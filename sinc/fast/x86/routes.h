@@ -52,6 +52,19 @@ namespace {
 template <int N>
 using FastBatchScratch = typename FastWindowFor<N>::type;
 
+// A walk's weights from the phase rows, four (eight) taps a vector, where
+// the cache has them and the stride is the table's step: consecutive floats
+// rather than one cache line a tap across the whole table. w has room for
+// the taps rounded up to 8.
+inline bool fast_route_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, int tap_index, int taps,
+                                    int fixed_step, double *w) {
+    const FastWalkTaps walk = {tap_index, taps, fixed_step};
+    if (cache == nullptr || taps <= 0 || !fast_walk_in_phases(cache, coeffs, walk))
+        return false;
+    fast_walk_weights(cache, coeffs, walk, fast_round_up_lanes(taps), w);
+    return true;
+}
+
 // Eight mono frames at once, from their two filled quad rows (AVX-512).
 template <int N>
 inline bool fast_route_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
