@@ -23,7 +23,7 @@
 // | four frames | fast_quad (four_frames.h), with   | N = 1 or 2; 4 frames of one stride     | one frame,  |
 // |             | fast_quad_mono_windows or         | whose rows fit the cache: in vector    | 4 times     |
 // |             | fast_quad_stereo (x86/) first     | lanes (x86), else in 8 chains          |             |
-// | two frames  | fast_kernel_pair (one_frame.h)    | N = 4, 6 or 8; 2 frames of one stride, | one frame,  |
+// | two frames  | fast_kernel_pair (two_frames.h)   | N = 4, 6 or 8; 2 frames of one stride, | one frame,  |
 // |             |                                   | walks of up to 256 taps; weights from  | twice       |
 // |             |                                   | their rows, else computed              |             |
 // | one frame   | fast_kernel (one_frame.h)         | any other frame; weights from its row, | -           |
