@@ -1,220 +1,41 @@
-// The converters beside other resamplers, in one run on one core: streaming
-// blocks of 4096 input frames, several repetitions in alternating order, the
-// median of each. Prints Markdown tables: throughput, the measured quality of
-// each engine, and ratios between matched pairs.
+// The converters beside other resamplers, in one run on one core. Prints
+// Markdown tables:
+//   - the constant rate pairs: streaming blocks of 4096 input frames,
+//     several repetitions in alternating order, the median of each;
+//     throughput, the measured quality of each engine, and ratios between
+//     matched pairs, for the default kernel path and every other fast one;
+//   - drift: 1000000 -> 1000012 Hz, a constant ratio whose tap offsets never
+//     repeat (clock-drift compensation), beside zita-resampler's VResampler;
+//   - ramps: the ratio moving every block of 480 input frames,
+//     sinusoidally within +-10 %, around 1 and around 48000/44100
+//     (quilvane alone);
+//   - single calls of blocks of 480 frames: the first call of a new
+//     converter, the median and the worst call after the first second.
 //
-//   quilvane_compare [--time SECONDS] [--reps N] [--quick] [--only TEXT]
+//   quilvane_compare [--time SECONDS] [--reps N] [--quick] [--only TEXT] [--section NAME]...
 //
-// --only keeps the engines whose name contains TEXT (the pairs need both).
+// --only keeps the engines whose name contains TEXT (the pairs need both);
+// --section runs only the named sections (fixed, drift, ramp, calls).
 #include <sched.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <memory>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "quilvane.h"
-#if __has_include("sinc/sinc_state.h")
-#include "sinc/sinc_state.h"
-#define HAVE_KERNEL_SELECT 1
-#endif
-
-#ifdef HAVE_SPEEXDSP
-#include <speex/speex_resampler.h>
-#endif
-#ifdef HAVE_ZITA_RESAMPLER
-#include <zita-resampler/resampler.h>
-#endif
-#ifdef HAVE_SWRESAMPLE
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-#endif
+#include "engines.h"
+#include "measure.h"
 
 namespace {
 
+using namespace bench;
+
 constexpr long kBlockFrames = 4096;
-
-// One resampler, streaming. convert() takes all of the input and returns the
-// number of output frames written (the room is always ample).
-struct Engine {
-    virtual ~Engine() = default;
-    virtual long convert(const float *in, long frames, float *out, long room) = 0;
-};
-
-struct EngineKind {
-    std::string name;
-    std::string group;  // "quilvane", "plain" or the peer's name
-    std::function<std::unique_ptr<Engine>(int channels, int in_rate, int out_rate)> make;
-};
-
-struct QuilvaneEngine : Engine {
-    SRC_STATE *src;
-    int channels;
-    double ratio;
-    QuilvaneEngine(SRC_STATE *s, int c, double r) : src(s), channels(c), ratio(r) {}
-    ~QuilvaneEngine() override { src_delete(src); }
-    long convert(const float *in, long frames, float *out, long room) override {
-        long made = 0;
-        while (frames > 0) {
-            SRC_DATA d{};
-            d.data_in = in;
-            d.in_frames = frames;
-            d.data_out = out + made * channels;
-            d.out_frames = room - made;
-            d.ratio = ratio;
-            if (src_process(src, &d) != 0) std::abort();
-            if (d.in_frames_used == 0 && d.out_frames_made == 0) break;
-            in += d.in_frames_used * channels;
-            frames -= d.in_frames_used;
-            made += d.out_frames_made;
-        }
-        return made;
-    }
-};
-
-std::unique_ptr<Engine> make_quilvane(int conv, int path, int ch, int in_rate, int out_rate) {
-    int err = 0;
-    SRC_STATE *s = src_new(conv, ch, &err);
-    if (!s) return nullptr;
-#ifdef HAVE_KERNEL_SELECT
-    if (path >= 0 && !sinc_select_kernel(s, path)) {
-        src_delete(s);
-        return nullptr;
-    }
-#else
-    if (path > 0) {
-        src_delete(s);
-        return nullptr;
-    }
-#endif
-    return std::make_unique<QuilvaneEngine>(s, ch, static_cast<double>(out_rate) / in_rate);
-}
-
-#ifdef HAVE_SPEEXDSP
-struct SpeexEngine : Engine {
-    SpeexResamplerState *st;
-    int channels;
-    explicit SpeexEngine(SpeexResamplerState *s, int c) : st(s), channels(c) {}
-    ~SpeexEngine() override { speex_resampler_destroy(st); }
-    long convert(const float *in, long frames, float *out, long room) override {
-        long made = 0;
-        while (frames > 0) {
-            spx_uint32_t n_in = static_cast<spx_uint32_t>(frames);
-            spx_uint32_t n_out = static_cast<spx_uint32_t>(room - made);
-            speex_resampler_process_interleaved_float(st, in, &n_in, out + made * channels, &n_out);
-            if (n_in == 0 && n_out == 0) break;
-            in += n_in * channels;
-            frames -= n_in;
-            made += n_out;
-        }
-        return made;
-    }
-};
-#endif
-
-#ifdef HAVE_ZITA_RESAMPLER
-struct ZitaEngine : Engine {
-    Resampler r;
-    int channels = 0;
-    long convert(const float *in, long frames, float *out, long room) override {
-        r.inp_count = static_cast<unsigned>(frames);
-        r.inp_data = const_cast<float *>(in);
-        r.out_count = static_cast<unsigned>(room);
-        r.out_data = out;
-        r.process();
-        return room - r.out_count;
-    }
-};
-#endif
-
-#ifdef HAVE_SWRESAMPLE
-struct SwrEngine : Engine {
-    SwrContext *swr = nullptr;
-    ~SwrEngine() override { swr_free(&swr); }
-    long convert(const float *in, long frames, float *out, long room) override {
-        const uint8_t *ip = reinterpret_cast<const uint8_t *>(in);
-        uint8_t *op = reinterpret_cast<uint8_t *>(out);
-        return swr_convert(swr, &op, static_cast<int>(room), &ip, static_cast<int>(frames));
-    }
-};
-
-std::unique_ptr<Engine> make_swr(bool soxr, int precision, int ch, int in_rate, int out_rate) {
-    auto e = std::make_unique<SwrEngine>();
-    AVChannelLayout layout;
-    av_channel_layout_default(&layout, ch);
-    if (swr_alloc_set_opts2(&e->swr, &layout, AV_SAMPLE_FMT_FLT, out_rate, &layout,
-                            AV_SAMPLE_FMT_FLT, in_rate, 0, nullptr) < 0)
-        return nullptr;
-    if (soxr) {
-        av_opt_set_int(e->swr, "resampler", SWR_ENGINE_SOXR, 0);
-        av_opt_set_int(e->swr, "precision", precision, 0);
-    }
-    if (swr_init(e->swr) < 0) return nullptr;
-    return e;
-}
-#endif
-
-std::vector<EngineKind> engine_kinds() {
-    std::vector<EngineKind> k;
-    static const char *const qname[] = {"best", "medium", "fastest", "hold", "linear"};
-    for (int conv = 0; conv <= 4; ++conv)
-        k.push_back({std::string("quilvane ") + qname[conv], "quilvane",
-                     [conv](int c, int i, int o) { return make_quilvane(conv, -1, c, i, o); }});
-#ifdef HAVE_KERNEL_SELECT
-    // The plain kernel, and every other path this machine runs besides the
-    // one the converters take (sinc_kernel_chosen_path).
-    for (int path = 0; path < SINC_KERNEL_PATHS; ++path) {
-        if (path == sinc_kernel_chosen_path() || !sinc_kernel_for(path, 1)) continue;
-        for (int conv = 0; conv <= 2; ++conv)
-            k.push_back({std::string("quilvane ") + qname[conv] + " (" + sinc_kernel_path_name(path) +
-                             " kernel)",
-                         path == SINC_KERNEL_PLAIN ? "plain" : "path",
-                         [conv, path](int c, int i, int o) { return make_quilvane(conv, path, c, i, o); }});
-    }
-#endif
-#ifdef HAVE_SPEEXDSP
-    for (int q : {3, 5, 10})
-        k.push_back({"speexdsp q" + std::to_string(q), "speexdsp",
-                     [q](int c, int i, int o) -> std::unique_ptr<Engine> {
-                         int err = 0;
-                         SpeexResamplerState *s = speex_resampler_init(
-                             static_cast<spx_uint32_t>(c), static_cast<spx_uint32_t>(i),
-                             static_cast<spx_uint32_t>(o), q, &err);
-                         if (!s) return nullptr;
-                         return std::make_unique<SpeexEngine>(s, c);
-                     }});
-#endif
-#ifdef HAVE_ZITA_RESAMPLER
-    for (int h : {32, 64, 96})
-        k.push_back({"zita-resampler hlen " + std::to_string(h), "zita-resampler",
-                     [h](int c, int i, int o) -> std::unique_ptr<Engine> {
-                         auto e = std::make_unique<ZitaEngine>();
-                         if (e->r.setup(static_cast<unsigned>(i), static_cast<unsigned>(o),
-                                        static_cast<unsigned>(c), static_cast<unsigned>(h)))
-                             return nullptr;
-                         e->channels = c;
-                         return e;
-                     }});
-#endif
-#ifdef HAVE_SWRESAMPLE
-    k.push_back({"swresample (own engine)", "swresample",
-                 [](int c, int i, int o) { return make_swr(false, 0, c, i, o); }});
-    for (int p : {20, 28})
-        k.push_back({"swresample soxr prec " + std::to_string(p), "swresample soxr",
-                     [p](int c, int i, int o) { return make_swr(true, p, c, i, o); }});
-#endif
-    return k;
-}
+// Blocks of a real-time host: 10 ms at 48 kHz.
+constexpr long kCallFrames = 480;
 
 struct Direction {
     int in_rate, out_rate;
@@ -222,33 +43,25 @@ struct Direction {
 constexpr Direction kDirections[] = {{44100, 48000}, {48000, 44100}, {96000, 44100}, {44100, 96000}, {44100, 16000}, {48000, 8000}};
 constexpr int kChannels[] = {1, 2, 8};
 
-// Deterministic white noise at about -10 dBFS.
-std::vector<float> noise(long frames, int channels) {
-    std::vector<float> s(static_cast<size_t>(frames) * channels);
-    uint32_t x = 0x2468ace1u;
-    for (float &v : s) {
-        x = x * 1664525u + 1013904223u;
-        v = static_cast<float>(static_cast<int32_t>(x) * (0.3 / 2147483648.0));
-    }
-    return s;
+// The drift: a ratio of 1.000012.
+constexpr Direction kDrift = {1000000, 1000012};
+
+// The ramps: around ratio 1 and around 48000/44100, +-10 %, a period of 100
+// blocks (a second at 48 kHz).
+struct Ramp {
+    const char *label;
+    Direction rates;  // the centre
+};
+constexpr Ramp kRamps[] = {{"ramp around 1", {48000, 48000}}, {"ramp around 48000/44100", {44100, 48000}}};
+constexpr double kRampSwing = 0.1;
+constexpr int kRampPeriod = 100;
+
+Feed constant_feed(const Direction &d, long frames) {
+    return Feed{frames, static_cast<double>(d.out_rate) / d.in_rate};
 }
 
-double seconds_now() {
-    using clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
-}
-
-// Streams `blocks` blocks of the signal through the engine; returns the
-// output frames made.
-long stream(Engine &e, const std::vector<float> &sig, long sig_frames, int ch, long blocks,
-            std::vector<float> &out, long room) {
-    long made = 0, at = 0;
-    for (long b = 0; b < blocks; ++b) {
-        made += e.convert(sig.data() + at * ch, kBlockFrames, out.data(), room);
-        at += kBlockFrames;
-        if (at + kBlockFrames > sig_frames) at = 0;
-    }
-    return made;
+Feed ramp_feed(const Direction &d, long frames) {
+    return Feed{frames, static_cast<double>(d.out_rate) / d.in_rate, kRampSwing, kRampPeriod};
 }
 
 // Residual after a least-squares fit of the known sine, over the middle half
@@ -287,40 +100,299 @@ double sine_residual_db(const EngineKind &k, int in_rate, int out_rate) {
     return 10.0 * std::log10(res / sig);
 }
 
-// The kernel path of the converters made without a forced path, as a
-// converter reports it, and what chose it.
-std::string kernel_path_measured() {
-#ifdef HAVE_KERNEL_SELECT
-    SRC_STATE *s = src_new(SRC_CONV_SINC_FASTEST, 1, nullptr);
-    const char *name = s ? sinc_kernel_path_name(sinc_kernel_path_of(s)) : nullptr;
-    src_delete(s);
-    const char *env = std::getenv("QUILVANE_KERNEL");
-    return std::string(name ? name : "?") +
-           (env ? std::string(" (QUILVANE_KERNEL=") + env + ")" : std::string(", the widest this CPU runs"));
-#else
-    return "default";
-#endif
+std::string cell(double v) {
+    char b[32];
+    if (std::isnan(v)) return "-";
+    std::snprintf(b, sizeof b, v >= 100 ? "%.0f" : v >= 10 ? "%.1f" : "%.2f", v);
+    return b;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+// A table of engines (rows) by cases (columns): fps[case][engine], in
+// millions.
+void print_table(const char *corner, const std::vector<std::string> &columns,
+                 const std::vector<const EngineKind *> &kinds, const std::vector<std::vector<double>> &fps) {
+    std::printf("| %s |", corner);
+    for (const std::string &c : columns) std::printf(" %s |", c.c_str());
+    std::printf("\n|---|");
+    for (size_t c = 0; c < columns.size(); ++c) std::printf("---:|");
+    std::printf("\n");
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        std::printf("| %s |", kinds[k]->name.c_str());
+        for (size_t c = 0; c < columns.size(); ++c) std::printf(" %s |", cell(fps[c][k] * 1e-6).c_str());
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
+long find(const std::vector<const EngineKind *> &kinds, const std::string &name) {
+    for (size_t k = 0; k < kinds.size(); ++k)
+        if (kinds[k]->name == name) return static_cast<long>(k);
+    return -1;
+}
+
+// The rows of a sinc quality on the fast kernel paths: "quilvane best" (the
+// path the converters take) and "quilvane best (avx2 kernel)" and so on,
+// the baseline path apart.
+std::vector<std::string> fast_rows(const std::vector<const EngineKind *> &kinds, const std::string &quality) {
+    std::vector<std::string> rows;
+    const std::string base = "quilvane " + quality;
+    for (const EngineKind *k : kinds)
+        if (k->name == base ||
+            (k->group == "path" && k->name.rfind(base + " (", 0) == 0 && k->name.find("sse2") == std::string::npos &&
+             k->name.find("portable") == std::string::npos))
+            rows.push_back(k->name);
+    return rows;
+}
+
+struct Pair {
+    std::string a, b;
+};
+
+// Rows of speed ratios a / b, case by case (fps[case][engine]).
+void print_ratios(const char *title, const std::vector<std::string> &columns,
+                  const std::vector<const EngineKind *> &kinds, const std::vector<std::vector<double>> &a_fps,
+                  const std::vector<std::vector<double>> &b_fps, const std::vector<Pair> &pairs) {
+    std::printf("%s\n\n| pair |", title);
+    for (const std::string &c : columns) std::printf(" %s |", c.c_str());
+    std::printf("\n|---|");
+    for (size_t c = 0; c < columns.size(); ++c) std::printf("---:|");
+    std::printf("\n");
+    for (const Pair &p : pairs) {
+        const long a = find(kinds, p.a), b = find(kinds, p.b);
+        if (a < 0 || b < 0) continue;
+        std::printf("| %s / %s |", p.a.c_str(), p.b.c_str());
+        for (size_t c = 0; c < columns.size(); ++c)
+            std::printf(" %s |", cell(a_fps[c][static_cast<size_t>(a)] / b_fps[c][static_cast<size_t>(b)]).c_str());
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
+std::vector<const EngineKind *> kinds_for(const std::vector<EngineKind> &all, unsigned cases) {
+    std::vector<const EngineKind *> k;
+    for (const EngineKind &e : all)
+        if (e.cases & cases) k.push_back(&e);
+    return k;
+}
+
+std::string rates_label(const Direction &d) { return std::to_string(d.in_rate) + "→" + std::to_string(d.out_rate); }
+
+struct Options {
+    double time = 0.15;
+    int reps = 5;
+    bool quick = false;
+    std::vector<std::string> sections;
+    bool runs(const char *s) const {
+        if (sections.empty()) return true;
+        for (const std::string &x : sections)
+            if (x == s) return true;
+        return false;
+    }
+};
+
+// Every engine's output fps, case by case: fps[case][engine]; in_fps alike.
+void measure_cases(const std::vector<const EngineKind *> &kinds, const std::vector<Case> &cases,
+                   const Options &o, std::vector<std::vector<double>> &out_fps,
+                   std::vector<std::vector<double>> &in_fps) {
+    out_fps.clear();
+    in_fps.clear();
+    for (const Case &c : cases) {
+        const std::vector<Throughput> t = measure_throughput(kinds, c, o.time, o.reps);
+        out_fps.emplace_back();
+        in_fps.emplace_back();
+        for (const Throughput &x : t) {
+            out_fps.back().push_back(x.out_fps);
+            in_fps.back().push_back(x.in_fps);
+        }
+        std::fprintf(stderr, "measured %d -> %d, %d ch%s\n", c.in_rate, c.out_rate, c.channels,
+                     c.feed.swing > 0 ? " (ramp)" : "");
+    }
+}
+
+void fixed_section(const std::vector<EngineKind> &all, const Options &o) {
+    const std::vector<const EngineKind *> kinds = kinds_for(all, kFixedCases);
+    std::vector<Case> cases;
+    std::vector<std::string> columns;
+    for (const Direction &dir : kDirections)
+        for (int ch : kChannels) {
+            cases.push_back({dir.in_rate, dir.out_rate, ch, constant_feed(dir, kBlockFrames)});
+            columns.push_back(rates_label(dir) + " " + std::to_string(ch) + "ch");
+        }
+    std::vector<std::vector<double>> out_fps, in_fps;
+    measure_cases(kinds, cases, o, out_fps, in_fps);
+
+    std::printf("## Constant rate pairs\n\nThroughput in millions of output frames per second (input frames "
+                "per second in the second table), one core, blocks of %ld input frames, median of %d runs.\n\n",
+                kBlockFrames, o.reps);
+    print_table("Mframes/s out", columns, kinds, out_fps);
+    print_table("Mframes/s in", columns, kinds, in_fps);
+
+    // Measured quality, so that the pairs below can be judged.
+    std::printf("Quality: residual of a 997 Hz sine at -1 dBFS after a least-squares fit of "
+                "the sine (mono), dB below the signal.\n\n| engine | 44100→48000 | "
+                "48000→44100 |\n|---|---:|---:|\n");
+    for (const EngineKind *k : kinds) {
+        const double a = sine_residual_db(*k, 44100, 48000);
+        const double b = sine_residual_db(*k, 48000, 44100);
+        std::printf("| %s | %s | %s |\n", k->name.c_str(), cell(-a).c_str(), cell(-b).c_str());
+    }
+    std::printf("\n");
+
+    // Each sinc quality to its plain kernel and, on each fast path, to its
+    // matched peers.
+    const char *const peers[3][3] = {
+        {"zita-resampler hlen 96", "swresample soxr prec 28", "speexdsp q10"},
+        {"swresample soxr prec 20", "zita-resampler hlen 64", "speexdsp q5"},
+        {"zita-resampler hlen 32", "speexdsp q3", "swresample (own engine)"},
+    };
+    const char *const quality[3] = {"best", "medium", "fastest"};
+    std::vector<Pair> pairs;
+    for (int q = 0; q < 3; ++q)
+        pairs.push_back({std::string("quilvane ") + quality[q],
+                         std::string("quilvane ") + quality[q] + " (plain kernel)"});
+    for (int q = 0; q < 3; ++q)
+        for (const std::string &row : fast_rows(kinds, quality[q]))
+            for (const char *peer : peers[q]) pairs.push_back({row, peer});
+    print_ratios("Speed ratios (output frames per second of the first over the second, same run).", columns,
+                 kinds, out_fps, out_fps, pairs);
+}
+
+// The drift case, and the ramps; the ramps' ratios are taken to the
+// drift's VResampler figure of the same run (its cost per output frame
+// does not depend on the ratio near 1).
+void varying_sections(const std::vector<EngineKind> &all, const Options &o) {
+    const bool drift = o.runs("drift"), ramp = o.runs("ramp");
+    std::vector<std::string> ch_columns;
+    for (int ch : kChannels) ch_columns.push_back(std::to_string(ch) + "ch");
+    // The ramps' ratios need VResampler's drift figures: without the drift
+    // section, it alone is measured at the drift ratio.
+    std::vector<const EngineKind *> dkinds = kinds_for(all, kDriftCase);
+    if (!drift) {
+        const long vr = find(dkinds, "zita VResampler hlen 64");
+        dkinds = vr < 0 ? std::vector<const EngineKind *>{} : std::vector<const EngineKind *>{dkinds[static_cast<size_t>(vr)]};
+    }
+    std::vector<std::vector<double>> d_out, d_in;
+    {
+        std::vector<Case> cases;
+        for (int ch : kChannels)
+            cases.push_back({kDrift.in_rate, kDrift.out_rate, ch, constant_feed(kDrift, kBlockFrames)});
+        measure_cases(dkinds, cases, o, d_out, d_in);
+    }
+    const char *const quality[3] = {"best", "medium", "fastest"};
+    if (drift) {
+        std::printf("## Drift: %d→%d Hz\n\nA constant ratio (1.000012) whose tap offsets never repeat. Millions "
+                    "of output frames per second, blocks of %ld input frames, median of %d runs.\n\n",
+                    kDrift.in_rate, kDrift.out_rate, kBlockFrames, o.reps);
+        print_table("Mframes/s out", ch_columns, dkinds, d_out);
+        std::vector<Pair> pairs;
+        for (int q = 0; q < 3; ++q)
+            for (const std::string &row : fast_rows(dkinds, quality[q])) {
+                pairs.push_back({row, "zita VResampler hlen 64"});
+                pairs.push_back({row, std::string("quilvane ") + quality[q] + " (plain kernel)"});
+            }
+        print_ratios("Speed ratios at the drift ratio (same run).", ch_columns, dkinds, d_out, d_out, pairs);
+    }
+    if (!ramp) return;
+    const std::vector<const EngineKind *> rkinds = kinds_for(all, kVaryingCases);
+    std::vector<Case> cases;
+    std::vector<std::string> columns;
+    for (const Ramp &r : kRamps)
+        for (int ch : kChannels) {
+            cases.push_back({r.rates.in_rate, r.rates.out_rate, ch, ramp_feed(r.rates, kCallFrames)});
+            columns.push_back(std::string(r.label) + " " + std::to_string(ch) + "ch");
+        }
+    std::vector<std::vector<double>> r_out, r_in;
+    measure_cases(rkinds, cases, o, r_out, r_in);
+    std::printf("## Ramps\n\nThe ratio moves every block of %ld input frames, sinusoidally within +-%.0f %% "
+                "(a period of %d blocks), around 1 and around 48000/44100; the converter ramps from one "
+                "block's ratio to the next across the block. Millions of output frames per second, median of "
+                "%d runs.\n\n",
+                kCallFrames, kRampSwing * 100, kRampPeriod, o.reps);
+    print_table("Mframes/s out", columns, rkinds, r_out);
+    // Ratios to VResampler hlen 64 at the drift ratio, the same channel count.
+    const long vr = find(dkinds, "zita VResampler hlen 64");
+    if (vr >= 0) {
+        std::printf("Speed ratios to zita VResampler hlen 64 at the drift ratio (same run, same channel "
+                    "count).\n\n| converter |");
+        for (const std::string &c : columns) std::printf(" %s |", c.c_str());
+        std::printf("\n|---|");
+        for (size_t c = 0; c < columns.size(); ++c) std::printf("---:|");
+        std::printf("\n");
+        for (int q = 0; q < 3; ++q)
+            for (const std::string &row : fast_rows(rkinds, quality[q])) {
+                const long a = find(rkinds, row);
+                std::printf("| %s |", row.c_str());
+                for (size_t c = 0; c < columns.size(); ++c)
+                    std::printf(" %s |", cell(r_out[c][static_cast<size_t>(a)] /
+                                              d_out[c % std::size(kChannels)][static_cast<size_t>(vr)])
+                                             .c_str());
+                std::printf("\n");
+            }
+        std::printf("\n");
+    }
+}
+
+// Single calls of blocks of 480 input frames, for the converters on the
+// default path and on the other fast paths but the baseline.
+void calls_section(const std::vector<EngineKind> &all, const Options &o) {
+    struct CallCase {
+        const char *label;
+        Direction rates;
+        bool ramp;
+    };
+    const CallCase kCallCases[] = {{"44100→48000", {44100, 48000}, false},
+                                   {"48000→44100", {48000, 44100}, false},
+                                   {"drift", kDrift, false},
+                                   {"ramp around 1", kRamps[0].rates, true}};
+    // A second is 100 blocks (at 48 kHz, the drift's nominal rate too).
+    const long settling = 100;
+    const long calls = o.quick ? 200 : 500;
+    const int streams = o.quick ? 3 : 5;
+    std::printf("## Single calls\n\nBlocks of %ld input frames; %d new streams of %ld calls each, one block "
+                "a call, the first %ld calls counting as the first second. First: the first call of a new "
+                "converter; worst 1st s: the slowest call of the first second; median and worst: of the calls "
+                "after it. Microseconds, each the median over the streams.\n\n"
+                "| converter | case | ch | first | worst 1st s | median | worst | worst / median | first / "
+                "median |\n|---|---|---:|---:|---:|---:|---:|---:|---:|\n",
+                kCallFrames, streams, calls, settling);
+    for (const EngineKind &k : all) {
+        const bool on_path = k.group == "quilvane" ||
+                             (k.group == "path" && k.name.find("sse2") == std::string::npos &&
+                              k.name.find("portable") == std::string::npos);
+        if (!on_path) continue;
+        for (const CallCase &cc : kCallCases)
+            for (int ch : {1, 2}) {
+                const Case c{cc.rates.in_rate, cc.rates.out_rate, ch,
+                             cc.ramp ? ramp_feed(cc.rates, kCallFrames) : constant_feed(cc.rates, kCallFrames)};
+                const CallTimes t = measure_calls(k, c, calls, settling, streams);
+                if (!t.valid) continue;
+                std::printf("| %s | %s | %d | %s | %s | %s | %s | %s | %s |\n", k.name.c_str(), cc.label, ch,
+                            cell(t.first * 1e6).c_str(), cell(t.first_worst * 1e6).c_str(),
+                            cell(t.median * 1e6).c_str(),
+                            cell(t.worst * 1e6).c_str(), cell(t.worst / t.median).c_str(),
+                            cell(t.first / t.median).c_str());
+                std::fflush(stdout);
+            }
+    }
+    std::printf("\n");
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    double target_time = 0.15;
-    int reps = 5;
+    Options o;
     std::string only;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--time") && i + 1 < argc) target_time = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--quick")) { target_time = 0.03; reps = 3; }
+        if (!std::strcmp(argv[i], "--time") && i + 1 < argc) o.time = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) o.reps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--quick")) { o.time = 0.03; o.reps = 3; o.quick = true; }
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+        else if (!std::strcmp(argv[i], "--section") && i + 1 < argc) o.sections.push_back(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: %s [--time SECONDS] [--reps N] [--quick] [--only TEXT]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--time SECONDS] [--reps N] [--quick] [--only TEXT] "
+                         "[--section fixed|drift|ramp|calls]...\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -335,138 +407,11 @@ int main(int argc, char **argv) {
     std::vector<EngineKind> kinds;
     for (EngineKind &k : engine_kinds())
         if (k.name.find(only) != std::string::npos) kinds.push_back(std::move(k));
-    const size_t nk = kinds.size();
-    const size_t ncase = std::size(kDirections) * std::size(kChannels);
-    // fps[case][kind]: median output frames per second, NaN when unsupported.
-    std::vector<std::vector<double>> out_fps(ncase, std::vector<double>(nk, NAN));
-    std::vector<std::vector<double>> in_fps(ncase, std::vector<double>(nk, NAN));
 
-    const long sig_frames = 32 * kBlockFrames;
-    size_t ci = 0;
-    for (const Direction &dir : kDirections) {
-        for (int ch : kChannels) {
-            const std::vector<float> sig = noise(sig_frames, ch);
-            const double ratio = static_cast<double>(dir.out_rate) / dir.in_rate;
-            const long room = static_cast<long>(kBlockFrames * ratio) + 4096;
-            std::vector<float> out(static_cast<size_t>(room) * ch);
-            std::vector<std::unique_ptr<Engine>> eng(nk);
-            std::vector<long> blocks(nk, 0);
-            for (size_t k = 0; k < nk; ++k) {
-                eng[k] = kinds[k].make(ch, dir.in_rate, dir.out_rate);
-                if (!eng[k]) continue;
-                // Warm up and calibrate: blocks for about target_time seconds.
-                long b = 4;
-                for (;;) {
-                    const double t0 = seconds_now();
-                    stream(*eng[k], sig, sig_frames, ch, b, out, room);
-                    const double dt = seconds_now() - t0;
-                    if (dt > target_time / 4 || b > (1L << 20)) {
-                        blocks[k] = std::max(4L, static_cast<long>(b * target_time / dt));
-                        break;
-                    }
-                    b *= 4;
-                }
-            }
-            std::vector<std::vector<double>> t_out(nk), t_in(nk);
-            for (int r = 0; r < reps; ++r) {
-                for (size_t j = 0; j < nk; ++j) {
-                    const size_t k = (r % 2) ? nk - 1 - j : j;
-                    if (!eng[k]) continue;
-                    const double t0 = seconds_now();
-                    const long made = stream(*eng[k], sig, sig_frames, ch, blocks[k], out, room);
-                    const double dt = seconds_now() - t0;
-                    t_out[k].push_back(static_cast<double>(made) / dt);
-                    t_in[k].push_back(static_cast<double>(blocks[k] * kBlockFrames) / dt);
-                }
-            }
-            for (size_t k = 0; k < nk; ++k)
-                if (!t_out[k].empty()) {
-                    out_fps[ci][k] = median(t_out[k]);
-                    in_fps[ci][k] = median(t_in[k]);
-                }
-            std::fprintf(stderr, "measured %d -> %d, %d ch\n", dir.in_rate, dir.out_rate, ch);
-            ++ci;
-        }
-    }
-
-    auto cell = [](double v) {
-        char b[32];
-        if (std::isnan(v)) return std::string("-");
-        std::snprintf(b, sizeof b, v >= 100 ? "%.0f" : v >= 10 ? "%.1f" : "%.2f", v);
-        return std::string(b);
-    };
-    auto find = [&](const std::string &name) -> long {
-        for (size_t k = 0; k < nk; ++k)
-            if (kinds[k].name == name) return static_cast<long>(k);
-        return -1;
-    };
-
-    std::printf("Throughput in millions of output frames per second (input frames per "
-                "second in the second table), one core, blocks of %ld input frames, median of "
-                "%d runs.\n\n",
-                kBlockFrames, reps);
     std::printf("The rows \"quilvane best\", \"medium\" and \"fastest\" ran the kernel path %s.\n\n",
                 kernel_path_measured().c_str());
-    for (int which = 0; which < 2; ++which) {
-        const auto &fps = which == 0 ? out_fps : in_fps;
-        std::printf("| %s |", which == 0 ? "Mframes/s out" : "Mframes/s in");
-        for (const Direction &dir : kDirections)
-            for (int ch : kChannels) std::printf(" %d→%d %dch |", dir.in_rate, dir.out_rate, ch);
-        std::printf("\n|---|");
-        for (size_t c = 0; c < ncase; ++c) std::printf("---:|");
-        std::printf("\n");
-        for (size_t k = 0; k < nk; ++k) {
-            std::printf("| %s |", kinds[k].name.c_str());
-            for (size_t c = 0; c < ncase; ++c) std::printf(" %s |", cell(fps[c][k] * 1e-6).c_str());
-            std::printf("\n");
-        }
-        std::printf("\n");
-    }
-
-    // Measured quality, so that the pairs below can be judged.
-    std::printf("Quality: residual of a 997 Hz sine at -1 dBFS after a least-squares fit of "
-                "the sine (mono), dB below the signal.\n\n| engine | 44100→48000 | "
-                "48000→44100 |\n|---|---:|---:|\n");
-    for (size_t k = 0; k < nk; ++k) {
-        const double a = sine_residual_db(kinds[k], 44100, 48000);
-        const double b = sine_residual_db(kinds[k], 48000, 44100);
-        std::printf("| %s | %s | %s |\n", kinds[k].name.c_str(), cell(-a).c_str(), cell(-b).c_str());
-    }
-    std::printf("\n");
-
-    // Ratios: each sinc quality to its plain kernel and to its matched peers.
-    struct Pair {
-        const char *a, *b;
-    };
-    const Pair pairs[] = {
-        {"quilvane best", "quilvane best (plain kernel)"},
-        {"quilvane medium", "quilvane medium (plain kernel)"},
-        {"quilvane fastest", "quilvane fastest (plain kernel)"},
-        {"quilvane best", "zita-resampler hlen 96"},
-        {"quilvane best", "swresample soxr prec 28"},
-        {"quilvane best", "speexdsp q10"},
-        {"quilvane medium", "swresample soxr prec 20"},
-        {"quilvane medium", "zita-resampler hlen 64"},
-        {"quilvane medium", "speexdsp q5"},
-        {"quilvane fastest", "zita-resampler hlen 32"},
-        {"quilvane fastest", "speexdsp q3"},
-        {"quilvane fastest", "swresample (own engine)"},
-    };
-    std::printf("Speed ratios (output frames per second of the first over the second, same "
-                "run).\n\n| pair |");
-    for (const Direction &dir : kDirections)
-        for (int ch : kChannels) std::printf(" %d→%d %dch |", dir.in_rate, dir.out_rate, ch);
-    std::printf("\n|---|");
-    for (size_t c = 0; c < ncase; ++c) std::printf("---:|");
-    std::printf("\n");
-    for (const Pair &p : pairs) {
-        const long a = find(p.a), b = find(p.b);
-        if (a < 0 || b < 0) continue;
-        std::printf("| %s / %s |", p.a, p.b);
-        for (size_t c = 0; c < ncase; ++c)
-            std::printf(" %s |", cell(out_fps[c][static_cast<size_t>(a)] /
-                                      out_fps[c][static_cast<size_t>(b)]).c_str());
-        std::printf("\n");
-    }
+    if (o.runs("fixed")) fixed_section(kinds, o);
+    if (o.runs("drift") || o.runs("ramp")) varying_sections(kinds, o);
+    if (o.runs("calls")) calls_section(kinds, o);
     return 0;
 }

@@ -39,6 +39,7 @@
 #include "sinc/fast/one_frame.h"
 #include "sinc/fast/x86/routes.h"
 #include "sinc/fast/four_frames.h"
+#include "sinc/fast/two_frames.h"
 #include "sinc/fast/batch.h"
 
 sinc_kernel_fn sinc_fast_kernel_avx2(int channels) {

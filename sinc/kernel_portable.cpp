@@ -27,6 +27,7 @@
 #include "sinc/fast/generic_routes.h"
 #endif
 #include "sinc/fast/four_frames.h"
+#include "sinc/fast/two_frames.h"
 #include "sinc/fast/batch.h"
 
 sinc_kernel_fn sinc_fast_kernel_portable(int channels) {

@@ -28,6 +28,14 @@ const char *const route_names[SINC_ROUTES] = {
     "arm two, fractional stride",
     "period lanes",
     "period lanes, wide",
+    "computed four, mono",
+    "computed four, stereo",
+    "computed eight, mono",
+    "shared entries four, mono",
+    "shared entries four, stereo",
+    "shared entries eight, mono",
+    "two frames, row",
+    "two frames, computed",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

@@ -28,6 +28,14 @@ enum SincRoute {
     SINC_ROUTE_ARM_TWO_FRACTIONAL,     // fast_arm_pair, computed, a stride of a fraction of an entry
     SINC_ROUTE_PERIOD_LANES,           // fast_period_run, frames a period apart, one vector a tap
     SINC_ROUTE_PERIOD_LANES_WIDE,      // fast_period_run, frames a period apart, two vectors a tap
+    SINC_ROUTE_COMPUTED_FOUR_MONO,     // fast_computed_quad, mono: weights computed, not looked up
+    SINC_ROUTE_COMPUTED_FOUR_STEREO,   // fast_computed_quad, stereo
+    SINC_ROUTE_COMPUTED_EIGHT_MONO,    // fast_computed_octo: eight mono frames, weights computed (AVX-512)
+    SINC_ROUTE_SHARED_FOUR_MONO,       // fast_computed_quad, mono walks sharing their entries: weights as summed
+    SINC_ROUTE_SHARED_FOUR_STEREO,     // fast_computed_quad, stereo walks sharing their entries (AVX-512)
+    SINC_ROUTE_SHARED_EIGHT_MONO,      // fast_computed_octo, eight mono walks sharing their entries (AVX-512)
+    SINC_ROUTE_TWO_FRAMES_ROW,         // fast_kernel_pair, a frame's weights from its row
+    SINC_ROUTE_TWO_FRAMES_COMPUTED,    // fast_kernel_pair, a frame's weights computed
     SINC_ROUTES
 };
 

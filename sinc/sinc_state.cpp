@@ -123,7 +123,7 @@ SRC_STATE *sinc_new(int converter_type, int channels, int *error) {
         *error = SRC_E_NOMEM;
         return nullptr;
     }
-    priv->weights = sinc_weights_new(priv->half_len, priv->step);
+    priv->weights = sinc_weights_new(priv->half_len, priv->step, priv->coeffs);
     if (priv->weights == nullptr) {
         mem_free(priv->staging.buffer);
         mem_free(priv);

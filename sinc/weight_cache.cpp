@@ -19,14 +19,17 @@ std::int64_t rows_capacity(int half_len, int step, double ratio, int rows_wanted
 // offsets then each keep their row).
 std::int64_t capacity_for(int half_len, int step) { return rows_capacity(half_len, step, 0.36, 160); }
 
-// Quad rows: four rows' worth for each of 160 rows at ratios down to 0.45
-// (96000 to 44100), so that every row there has a quad row. For best quality
-// that is about 3.3 MB a converter, which buys half as much speed again in
-// mono and stereo. Only the AVX2 and AVX-512 kernels read them, so other
-// targets have none.
+// The smallest ratio whose frames have quad rows (96000 to 44100).
+constexpr double kSmallestQuadRatio = 0.45;
+
+// Quad rows: four rows' worth for each of 160 rows at ratios down to
+// kSmallestQuadRatio, so that every row there has a quad row. For best
+// quality that is about 3.3 MB a converter, which buys half as much speed
+// again in mono and stereo. Only the AVX2 and AVX-512 kernels read them, so
+// other targets have none.
 std::int64_t quad_capacity_for(int half_len, int step) {
 #if defined(__x86_64__)
-    return 4 * rows_capacity(half_len, step, 0.45, 160);
+    return 4 * rows_capacity(half_len, step, kSmallestQuadRatio, 160);
 #else
     static_cast<void>(half_len);
     static_cast<void>(step);
@@ -47,24 +50,60 @@ std::int64_t lanes_capacity_for(int half_len, int step) {
 #endif
 }
 
-struct Capacities {
-    std::int64_t rows, quads, lanes;
-};
-
-Capacities capacities_for(int half_len, int step) {
-    return {capacity_for(half_len, step), quad_capacity_for(half_len, step), lanes_capacity_for(half_len, step)};
+// The phase rows of a table of half_len + 2 entries, `step` a period:
+// enough rows of whole periods to hold every entry.
+int phase_len_for(int half_len, int step) {
+    return (half_len + 2 + step - 1) / step;
 }
 
+// Taps per walk and lane of the scratch quad rows: the walks of the quad
+// rows, rounded up to whole vectors of eight.
+int scratch_taps_for(int half_len, int step) {
+    const double reach = (half_len + 2.0) / step / kSmallestQuadRatio;
+    return (static_cast<int>(reach) + 2 + 7) & ~7;
+}
+
+// What a cache holds besides its rows and quad rows: the lane window, the
+// phases and the scratch (x86-64 builds only; elsewhere none).
+struct Capacities {
+    std::int64_t rows = 0, quads = 0, lanes = 0;  // doubles
+    std::int64_t phase_floats = 0;
+    int phase_len = 0;
+    int scratch_taps = 0;
+};
+
+Capacities capacities_for(int half_len, int step, bool phases) {
+    Capacities c;
+    c.rows = capacity_for(half_len, step);
+    c.quads = quad_capacity_for(half_len, step);
+    c.lanes = lanes_capacity_for(half_len, step);
+#if defined(__x86_64__)
+    if (phases) {
+        c.phase_len = phase_len_for(half_len, step);
+        c.phase_floats = static_cast<std::int64_t>(c.phase_len) * step + kPhaseSlack;
+    }
+    c.scratch_taps = scratch_taps_for(half_len, step);
+#else
+    static_cast<void>(phases);
+#endif
+    return c;
+}
+
+std::int64_t scratch_doubles(const Capacities &c) { return 3 * 8 * static_cast<std::int64_t>(c.scratch_taps); }
+
 std::size_t bytes_for(const Capacities &c) {
-    // Room to start the rows, and the lane window, on 64-byte boundaries.
-    return sizeof(SINC_WEIGHTS) + 128 + static_cast<std::size_t>(c.rows + c.quads + c.lanes) * sizeof(double);
+    // Room to start the rows, the lane window and the scratch on 64-byte
+    // boundaries.
+    return sizeof(SINC_WEIGHTS) + 192 +
+           static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c)) * sizeof(double) +
+           static_cast<std::size_t>(c.phase_floats) * sizeof(float);
 }
 
 double *aligned_64(const void *p) {
     return reinterpret_cast<double *>((reinterpret_cast<std::uintptr_t>(p) + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
-SINC_WEIGHTS *make(const Capacities &c) {
+SINC_WEIGHTS *make(const Capacities &c, int step) {
     auto *w = static_cast<SINC_WEIGHTS *>(mem_zalloc(bytes_for(c)));
     if (w == nullptr)
         return nullptr;
@@ -74,30 +113,72 @@ SINC_WEIGHTS *make(const Capacities &c) {
     w->rows_data = aligned_64(w + 1);
     w->quads_data = w->rows_data + c.rows;
     w->lanes_data = aligned_64(w->quads_data + c.quads);
+    // The scratch on a cache line of its own (its vectors are whole lines),
+    // the phases after it.
+    w->scratch_taps = c.scratch_taps;
+    w->scratch = aligned_64(w->lanes_data + c.lanes);
+    w->phase_len = c.phase_len;
+    w->phase_rows = c.phase_len > 0 ? step : 0;
+    w->phases = reinterpret_cast<const float *>(w->scratch + scratch_doubles(c));
     return w;
+}
+
+// Row p of the phases: entries p + j x step for j = phase_len - 1 down to 0,
+// 0 past the table's end (half_len + 2 entries).
+void fill_phases(SINC_WEIGHTS *w, const float *coeffs, int half_len, int step) {
+    float *const rows = const_cast<float *>(w->phases);
+    w->phase_table = coeffs;
+    const int n = half_len + 2;
+    for (int p = 0; p < step; ++p)
+        for (int u = 0; u < w->phase_len; ++u) {
+            const int k = p + (w->phase_len - 1 - u) * step;
+            rows[static_cast<std::int64_t>(p) * w->phase_len + u] = k < n ? coeffs[k] : 0.0f;
+        }
 }
 
 }  // namespace
 
-std::size_t sinc_weights_bytes(int half_len, int step) { return bytes_for(capacities_for(half_len, step)); }
+std::size_t sinc_weights_bytes(int half_len, int step, bool phases) {
+    return bytes_for(capacities_for(half_len, step, phases));
+}
 
-SINC_WEIGHTS *sinc_weights_new(int half_len, int step) { return make(capacities_for(half_len, step)); }
+SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs) {
+    const Capacities c = capacities_for(half_len, step, coeffs != nullptr);
+    SINC_WEIGHTS *w = make(c, step);
+    if (w != nullptr && c.phase_len > 0)
+        fill_phases(w, coeffs, half_len, step);
+    return w;
+}
 
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
-    SINC_WEIGHTS *w = make({weights->capacity, weights->quad_capacity, weights->lanes_capacity});
+    Capacities c;
+    c.rows = weights->capacity;
+    c.quads = weights->quad_capacity;
+    c.lanes = weights->lanes_capacity;
+    c.phase_len = weights->phase_len;
+    c.phase_floats = weights->phase_len > 0
+                         ? static_cast<std::int64_t>(weights->phase_len) * weights->phase_rows + kPhaseSlack
+                         : 0;
+    c.scratch_taps = weights->scratch_taps;
+    SINC_WEIGHTS *w = make(c, weights->phase_rows);
     if (w == nullptr)
         return nullptr;
-    // Everything but the pointers to the rows and the window, which are the
-    // copy's own; the window holds nothing between calls.
+    // Everything but the pointers into the block, which are the copy's own;
+    // the lane window and the scratch hold nothing between calls.
     double *const rows = w->rows_data;
     double *const quads = w->quads_data;
     double *const lanes = w->lanes_data;
+    double *const scratch = w->scratch;
+    const float *const phases = w->phases;
     std::memcpy(static_cast<void *>(w), weights, sizeof *w);
     w->rows_data = rows;
     w->quads_data = quads;
     w->lanes_data = lanes;
+    w->scratch = scratch;
+    w->phases = phases;
     std::memcpy(rows, weights->rows_data,
                 static_cast<std::size_t>(weights->capacity + weights->quad_capacity) * sizeof(double));
+    std::memcpy(const_cast<float *>(phases), weights->phases, static_cast<std::size_t>(c.phase_floats) * sizeof(float));
     return w;
 }
 

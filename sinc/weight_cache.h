@@ -61,16 +61,38 @@ struct SINC_WEIGHTS {
     // laid out for the lanes, rebuilt by the kernel for each run it sums.
     std::int64_t lanes_capacity; // doubles in `lanes_data`
     double *lanes_data;          // after the quad rows, on a 64-byte boundary
+    // The table in phase-major order (x86-64 builds only; no phases when
+    // phase_len is 0): row p holds the entries p + j x step for j from
+    // phase_len - 1 down to 0 (0 past the table's end), so that the taps
+    // of a walk of a whole-entry stride, outermost first, are consecutive
+    // floats of one row. After the quad rows, in the same block, with
+    // kPhaseSlack zeros after the last row.
+    int phase_len;               // floats per row
+    int phase_rows;              // rows: the table's step
+    const float *phase_table;    // the table they are of
+    const float *phases;
+    // Room for the quad rows of eight frames (two quads) whose weights are
+    // computed as they are summed, none of them kept, and for their walks'
+    // weights before they are interleaved: three units of 8 x scratch_taps
+    // doubles, scratch_taps taps per walk and lane (x86-64 builds only,
+    // else 0).
+    int scratch_taps;
+    double *scratch;
 };
 
+// Zeros after the last phase row, so that a vector load that starts at a
+// walk's last tap stays in the block.
+inline constexpr int kPhaseSlack = 16;
+
 // Bytes of the cache of a converter whose table has half_len + 2 entries and
-// `step` entries per period.
-std::size_t sinc_weights_bytes(int half_len, int step);
+// `step` entries per period (with its phases where `phases` is set).
+std::size_t sinc_weights_bytes(int half_len, int step, bool phases = false);
 
 // A new, empty cache in a block of sinc_weights_bytes() bytes (null when the
-// allocation fails); a copy with the same rows (null on failure); the
-// release (null accepted).
-SINC_WEIGHTS *sinc_weights_new(int half_len, int step);
+// allocation fails), with the table's phases where coeffs (the table) is
+// given; a copy with the same rows (null on failure); the release (null
+// accepted).
+SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs = nullptr);
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights);
 void sinc_weights_free(SINC_WEIGHTS *weights);
 
@@ -151,6 +173,12 @@ static inline bool sinc_weights_row_holds(const SINC_WEIGHTS *cache, int slot, i
     return cache->key[slot].tap_offset == tap_offset;
 }
 
+// Whether the row in `slot` holds some offset's weights in the current
+// layout.
+static inline bool sinc_weights_row_current(const SINC_WEIGHTS *cache, int slot) {
+    return cache->key[slot].generation == cache->generation;
+}
+
 // Records that the row in `slot` now holds the weights of tap_offset.
 static inline void sinc_weights_row_filled(SINC_WEIGHTS *cache, int slot, int tap_offset) {
     cache->key[slot].generation = cache->generation;
@@ -181,6 +209,10 @@ static inline double *sinc_weights_quad(const SINC_WEIGHTS *cache, int qslot) {
     return cache->quads_data + static_cast<std::int64_t>(qslot) * 4 * cache->row_len;
 }
 
+// Doubles a lane of a quad row holds (both walks): sinc_weights_taps_fit(m,
+// m) is 2 m within it.
+static inline int sinc_weights_quad_lane(const SINC_WEIGHTS *cache) { return cache->row_len; }
+
 // Whether the quad row in qslot was filled in the current layout, and the
 // four offsets it was filled for (which a vector compare may test at once).
 static inline bool sinc_weights_quad_current(const SINC_WEIGHTS *cache, int qslot) {
@@ -203,6 +235,32 @@ static inline void sinc_weights_quad_filled(SINC_WEIGHTS *cache, int qslot, int 
     key.tap_offset[1] = o1;
     key.tap_offset[2] = o2;
     key.tap_offset[3] = o3;
+}
+
+// ---- phases and scratch ----------------------------------------------------
+
+static inline bool sinc_weights_has_phases(const SINC_WEIGHTS *cache) { return cache->phase_len > 0; }
+static inline const float *sinc_weights_phases_of(const SINC_WEIGHTS *cache) { return cache->phase_table; }
+static inline int sinc_weights_phase_step(const SINC_WEIGHTS *cache) { return cache->phase_rows; }
+static inline int sinc_weights_phase_len(const SINC_WEIGHTS *cache) { return cache->phase_len; }
+
+// The floats of the phase row that starts with table entry p + (phase_len
+// - 1) x step, 0 <= p < step.
+static inline const float *sinc_weights_phase(const SINC_WEIGHTS *cache, int p) {
+    return cache->phases + static_cast<std::int64_t>(p) * cache->phase_len;
+}
+
+// The scratch: `unit` 0 or 1 a quad row (4 x 2 x scratch_taps doubles), 2
+// the room for four walks' weights before they are interleaved.
+static inline double *sinc_weights_scratch(const SINC_WEIGHTS *cache, int unit) {
+    return cache->scratch + static_cast<std::int64_t>(unit) * 8 * cache->scratch_taps;
+}
+
+// Whether walks of up to m taps fit the scratch (m taps of the left walks,
+// then m of the right, per lane of a quad row; four walks of m taps
+// rounded up to 8 in the third unit).
+static inline bool sinc_weights_scratch_fits(const SINC_WEIGHTS *cache, int m) {
+    return m <= cache->scratch_taps;
 }
 
 #endif

@@ -64,7 +64,7 @@ TEST_P(SincKernelPaths, BatchesMatchThePlainKernel) {
     std::mt19937 rng(20261222);
     for (const Table &tab : kTables) {
         for (int C : kChannelCounts) {
-            SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+            SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
             ASSERT_NE(cache, nullptr);
             const int runs = C >= 16 ? 8 : 40;
             for (int run = 0; run < runs; ++run) {
@@ -106,7 +106,7 @@ TEST_P(SincKernelPaths, BatchesMatchThePlainKernel) {
 // current layout are keyed afterwards.
 void check_constant_ratio(int path, const Table &tab, double ratio, int C, int count, int passes, bool quads,
                           std::mt19937 &rng) {
-    SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+    SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
     ASSERT_NE(cache, nullptr);
     const double low = std::min(ratio, 1.0);
     const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / low) + 2;
@@ -162,6 +162,63 @@ TEST_P(SincKernelPaths, FramesWhoseOffsetsDriftGiveThePlainBits) {
         for (int C = 1; C <= 2; ++C)
             for (double ratio : kRatios)
                 check_constant_ratio(path(), tab, ratio, C, 700, 2, false, rng);
+}
+
+// One past the last sample the plain kernel reads for the frames.
+size_t samples_read(const std::vector<SINC_FRAME> &frames, int C) {
+    size_t end = 0;
+    for (const SINC_FRAME &f : frames) {
+        const int first = f.fixed_step - f.tap_offset;
+        const int taps = (f.tap_limit - first) / f.fixed_step;
+        end = std::max(end, static_cast<size_t>(f.buf_pos + C * (taps + 1) + C));
+    }
+    return end;
+}
+
+// Frames whose weights are computed rather than looked up: drifts and
+// ratios just above and below 1 (offsets that never repeat), ramps across 1
+// and around 48000/44100 (below 1 every frame has a stride of its own),
+// down to where the scratch ends (0.44 to 0.46), near the start of the
+// buffer (left walks drop taps), and in a buffer that ends where the last
+// frame's right walk does (a read past it leaves the allocation). Three
+// passes over one cache: quad rows kept in empty slots, the rest computed
+// into the scratch.
+TEST_P(SincKernelPaths, ComputedWeightsGiveThePlainBits) {
+    struct Run {
+        double r0, r1;
+        bool near_start;
+    };
+    const Run kRuns[] = {{1000012.0 / 1000000.0, 1000012.0 / 1000000.0, false},
+                         {1.0 + 1e-9, 1.0 + 1e-9, false},
+                         {0.999988, 0.999988, false},
+                         {0.9, 1.1, false},
+                         {1.1, 0.9, true},
+                         {48000.0 / 44100.0 * 0.9, 48000.0 / 44100.0 * 1.1, false},
+                         {1.0000001, 1.0000001, true},
+                         {0.46, 0.44, false},
+                         {0.44, 0.46, true},
+                         {1.7, 1.7, false}};
+    std::mt19937 rng(1000012);
+    for (const Table &tab : kTables)
+        for (int C : {1, 2}) {
+            SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
+            ASSERT_NE(cache, nullptr);
+            for (const Run &run : kRuns) {
+                const double low = std::min(std::min(run.r0, run.r1), 1.0);
+                const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / low) + 2;
+                const int count = 200 + static_cast<int>(rng() % 64);
+                std::vector<SINC_FRAME> fr = driver_frames(nullptr, tab, run.r0, run.r1, count,
+                                                           run.near_start ? reach / 3 : reach, 0.61, C);
+                const std::vector<float> buffer = random_buffer(samples_read(fr, C) / C + 1, C, rng);
+                for (SINC_FRAME &f : fr)
+                    f.buffer = buffer.data();
+                const std::string where = std::string(tab.name) + " C=" + std::to_string(C) + " ratio " +
+                                          std::to_string(run.r0) + ".." + std::to_string(run.r1);
+                for (int pass = 0; pass < 3; ++pass)
+                    ASSERT_TRUE(expect_plain_bits(path(), fr, C, cache, rng, where + " pass " + std::to_string(pass)));
+            }
+            sinc_weights_free(cache);
+        }
 }
 
 // Whole streams: one converter on the plain path and one on the fast one,
@@ -222,10 +279,9 @@ TEST_P(SincKernelPaths, StreamsMatchThePlainKernel) {
             cases.push_back({conv, C, 48000.0 / 44100.0, 48000.0 / 44100.0});
             cases.push_back({conv, C, 44100.0 / 96000.0, 44100.0 / 96000.0});
             cases.push_back({conv, C, 0.7, 1.6});  // ramps across 1
-            if (C <= 2) {
+            cases.push_back({conv, C, 1000012.0 / 1000000.0, 1000012.0 / 1000000.0});  // a drift
+            if (C <= 2)
                 cases.push_back({conv, C, 0.1, 0.02});  // far below 1
-                cases.push_back({conv, C, 1000012.0 / 1000000.0, 1000012.0 / 1000000.0});  // clock drift
-            }
         }
     unsigned seed = 7;
     for (const StreamCase &sc : cases) {

@@ -83,12 +83,13 @@ struct RouteCase {
     double ratio;
     bool near_start;  // the left walks drop taps at the start of the buffer
     bool cache;
-    bool arm = false;  // a route of the Arm build's portable path
-    double ramp_to = 0.0;  // the ratio the run ramps to; 0: constant
+    double ramp_to = 0.0;        // the ratio ramps from `ratio` to this over the run (0: constant)
+    const char *table = nullptr;  // the one table that takes the route (null: every table)
+    bool arm = false;             // a route of the Arm build's portable path
 };
 
-// A ratio whose offsets do not repeat within a run, as in clock-drift
-// compensation; above 1, so that the stride is a whole number of entries.
+// The drift of a converter that follows a clock: offsets that never repeat;
+// above 1, so that the stride is a whole number of entries.
 constexpr double kDrift = 1000012.0 / 1000000.0;
 
 const RouteCase kRouteCases[] = {
@@ -96,10 +97,13 @@ const RouteCase kRouteCases[] = {
     {"one_frame_computed", SINC_ROUTE_ONE_FRAME_COMPUTED, SINC_KERNEL_PORTABLE, 3, 0.5, false, false},
     {"four_chains", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, true, true},
     {"four_chains_far_apart", SINC_ROUTE_FOUR_CHAINS, SINC_KERNEL_AVX2, 1, 0.3, false, true},
-    {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 44100.0 / 48000.0, false, true},
-    {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 48000.0 / 44100.0, true, true},
-    {"four_stereo_quad_row", SINC_ROUTE_FOUR_STEREO_QUAD_ROW, SINC_KERNEL_AVX2, 2, 44100.0 / 48000.0, false, true},
-    {"four_stereo_rows", SINC_ROUTE_FOUR_STEREO_ROWS, SINC_KERNEL_AVX2, 2, 48000.0 / 44100.0, true, true},
+    // Below about 0.45 the walks are too long for the computed routes'
+    // scratch; only best's outgrow it where four mono frames still share a
+    // window of 8 floats.
+    {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 0.44, false, true, 0.0, "best"},
+    {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 0.39, true, true},
+    {"four_stereo_quad_row", SINC_ROUTE_FOUR_STEREO_QUAD_ROW, SINC_KERNEL_AVX2, 2, 0.39, false, true},
+    {"four_stereo_rows", SINC_ROUTE_FOUR_STEREO_ROWS, SINC_KERNEL_AVX2, 2, 0.39, true, true},
     {"mono_hit_stepped", SINC_ROUTE_MONO_HIT_STEPPED, SINC_KERNEL_AVX2, 1, 1.0, false, true},
     {"mono_hit_doubles", SINC_ROUTE_MONO_HIT_DOUBLES, SINC_KERNEL_AVX2, 1, 2.0, false, true},
     {"mono_hit_floats", SINC_ROUTE_MONO_HIT_FLOATS, SINC_KERNEL_AVX2, 1, 44100.0 / 96000.0, false, true},
@@ -108,17 +112,51 @@ const RouteCase kRouteCases[] = {
     {"stereo_hit_windows", SINC_ROUTE_STEREO_HIT_WINDOWS, SINC_KERNEL_AVX512, 2, 48000.0 / 44100.0, false, true},
     {"mono_eight_narrow", SINC_ROUTE_MONO_EIGHT_NARROW, SINC_KERNEL_AVX512, 1, 48000.0 / 44100.0, false, true},
     {"mono_eight_wide", SINC_ROUTE_MONO_EIGHT_WIDE, SINC_KERNEL_AVX512, 1, 44100.0 / 96000.0, false, true},
-    {"arm_two_rows_mono", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 1, 48000.0 / 44100.0, false, true, true},
-    {"arm_two_rows_stereo", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 2, 44100.0 / 96000.0, false, true, true},
-    {"arm_two_shared_mono", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 1, kDrift, false, true, true},
-    {"arm_two_shared_stereo", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 2, kDrift, false, true, true},
+    // Weights computed, not looked up: at a drift (no quad row is ever used
+    // again), across 1 (strides of every frame its own), near the start.
+    {"computed_four_mono_drift", SINC_ROUTE_COMPUTED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, false, true},
+    {"computed_four_mono_ramp", SINC_ROUTE_COMPUTED_FOUR_MONO, SINC_KERNEL_AVX2, 1, 0.9, false, true, 1.1},
+    {"computed_four_mono_start", SINC_ROUTE_COMPUTED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, true, true},
+    {"computed_four_stereo_drift", SINC_ROUTE_COMPUTED_FOUR_STEREO, SINC_KERNEL_AVX2, 2, kDrift, false, true},
+    {"computed_four_stereo_ramp", SINC_ROUTE_COMPUTED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, 1.1, false, true, 0.9},
+    {"computed_four_stereo_start", SINC_ROUTE_COMPUTED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, 0.999988, true, true},
+    {"computed_eight_mono_drift", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, false, true},
+    {"computed_eight_mono_ramp", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 0.46, false, true, 0.5},
+    {"computed_eight_mono_start", SINC_ROUTE_COMPUTED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 1.0 / kDrift, true, true},
+    // At a drift, frames close together share their entries: weights
+    // computed as they are summed, where no slot keeps them.
+    {"shared_four_mono", SINC_ROUTE_SHARED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, false, true},
+    {"shared_four_mono_start", SINC_ROUTE_SHARED_FOUR_MONO, SINC_KERNEL_AVX2, 1, kDrift, true, true},
+    {"shared_four_stereo", SINC_ROUTE_SHARED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, kDrift, false, true},
+    {"shared_eight_mono", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, false, true},
+    {"shared_eight_mono_start", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, true, true},
+    // Two frames of four or more channels at once: from their rows, from
+    // weights computed (a drift, where no slot is left; a ramp; without a
+    // cache), near the start.
+    {"two_frames_row", SINC_ROUTE_TWO_FRAMES_ROW, SINC_KERNEL_PORTABLE, 8, 48000.0 / 44100.0, false, true},
+    {"two_frames_row_avx512", SINC_ROUTE_TWO_FRAMES_ROW, SINC_KERNEL_AVX512, 6, 48000.0 / 44100.0, false, true},
+    {"two_frames_drift", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX2, 8, kDrift, false, true},
+    {"two_frames_drift_avx512", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX512, 8, kDrift, false, true},
+    {"two_frames_ramp", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX512, 4, 1.1, false, true, 0.9},
+    {"two_frames_no_cache", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_AVX2, 6, 0.7, false, false},
+    {"two_frames_start", SINC_ROUTE_TWO_FRAMES_COMPUTED, SINC_KERNEL_PORTABLE, 8, kDrift, true, false},
+    {"arm_two_rows_mono", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 1, 48000.0 / 44100.0, false, true, 0.0,
+     nullptr, true},
+    {"arm_two_rows_stereo", SINC_ROUTE_ARM_TWO_ROWS, SINC_KERNEL_PORTABLE, 2, 44100.0 / 96000.0, false, true, 0.0,
+     nullptr, true},
+    {"arm_two_shared_mono", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 1, kDrift, false, true, 0.0, nullptr,
+     true},
+    {"arm_two_shared_stereo", SINC_ROUTE_ARM_TWO_SHARED, SINC_KERNEL_PORTABLE, 2, kDrift, false, true, 0.0, nullptr,
+     true},
     // No row on an offset's first visit, and consecutive frames read
     // different entries.
-    {"arm_two_whole", SINC_ROUTE_ARM_TWO_WHOLE, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true, true},
+    {"arm_two_whole", SINC_ROUTE_ARM_TWO_WHOLE, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true, 0.0,
+     nullptr, true},
     {"arm_two_fractional", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 1, 44100.0 / 96000.0, false, true,
-     true},
+     0.0, nullptr, true},
     // Every frame of a ramp below 1 has a stride of its own.
-    {"arm_two_fractional_ramp", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 2, 0.5, false, true, true, 0.45},
+    {"arm_two_fractional_ramp", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 2, 0.5, false, true, 0.45,
+     nullptr, true},
 };
 
 void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }
@@ -142,16 +180,18 @@ protected:
 TEST_P(SincKernelRoute, IsTakenAndGivesThePlainBits) {
     const RouteCase &c = GetParam();
     std::mt19937 rng(static_cast<unsigned>(c.route) * 977u + static_cast<unsigned>(c.channels));
-    const double end = c.ramp_to > 0.0 ? c.ramp_to : c.ratio;
-    const double low = std::min(std::min(c.ratio, end), 1.0);
+    const double to = c.ramp_to > 0.0 ? c.ramp_to : c.ratio;
+    const double low = std::min(std::min(c.ratio, to), 1.0);
     for (const Table &tab : kTables) {
+        if (c.table != nullptr && std::string(c.table) != tab.name)
+            continue;
         const int reach = static_cast<int>((tab.half_len + 2.0) / tab.step / low) + 2;
         const int count = 700;
         const std::vector<float> buffer =
             random_buffer(static_cast<size_t>(3 * reach + count / low + 8), c.channels, rng);
-        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, end, count,
+        const std::vector<SINC_FRAME> frames = driver_frames(buffer.data(), tab, c.ratio, to, count,
                                                              c.near_start ? reach / 4 : reach, 0.37, c.channels);
-        SINC_WEIGHTS *cache = c.cache ? sinc_weights_new(tab.half_len, tab.step) : nullptr;
+        SINC_WEIGHTS *cache = c.cache ? sinc_weights_new(tab.half_len, tab.step, tab.coeffs) : nullptr;
         sinc_route_counts_clear();
         for (int pass = 0; pass < 2; ++pass)
             expect_plain_bits(c.path, frames, c.channels, cache, rng,
@@ -229,12 +269,12 @@ TEST_P(SincMonoWindowBound, QuadRowHitRefusesLanesBeyondAWindow) {
                                {9, SINC_ROUTE_FOUR_CHAINS},      {20, SINC_ROUTE_FOUR_CHAINS}};
     for (const Spread &s : kSpreads) {
         SCOPED_TRACE(testing::Message() << "frames 0, 1, 2 and " << s.last << " apart");
-        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
         std::vector<float> plain;
         ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
                               plain));
-        ASSERT_EQ(sinc_route_count(SINC_ROUTE_FOUR_MONO_QUAD_ROW), 4) << "the routes taken were" << route_counts();
-        ASSERT_EQ(sinc_weights_quads_in_use(cache), 1);
+        ASSERT_EQ(sinc_route_count(SINC_ROUTE_COMPUTED_FOUR_MONO), 4) << "the routes taken were" << route_counts();
+        ASSERT_EQ(sinc_weights_quads_in_use(cache), 1) << "the computed quad row is kept in its empty slot";
         const std::vector<float> got =
             one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, s.last}), cache, plain);
         EXPECT_EQ(sinc_route_count(s.route), 4) << "the routes taken were" << route_counts();
@@ -264,7 +304,7 @@ TEST_P(SincMonoEightBound, EightFramesRefuseLanesBeyondTheWiderWindow) {
     for (const Spread &g : kGaps) {
         const int gap = g.last;
         SCOPED_TRACE(testing::Message() << "second four " << gap << " after the first");
-        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+        SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
         std::vector<float> plain;
         ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
                               plain));

@@ -10,12 +10,22 @@
 // |             |                                   | holds a frame's channels): frames P    |             |
 // |             |                                   | apart share a row, in lanes; the rest  |             |
 // |             |                                   | go on down the table                   |             |
-// | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | quad hit    |
-// |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  |             |
+// | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | computed    |
+// |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  | eight       |
 // |             |                                   | samples; reads within the walks'       |             |
-// | quad hit    | fast_quad_hit (x86/quad_hit.h)    | AVX2; N = 1 or 2; 4 frames whose quad  | four frames |
-// |             |                                   | row is filled; mono lanes within 7     |             |
+// | computed    | fast_computed_octo                | AVX-512; N = 1; 8 frames left, a quad  | quad hit    |
+// | eight       | (x86/avx512/computed_eight.h)     | row not filled: weights computed (as   |             |
+// |             |                                   | they are summed where the walks share  |             |
+// |             |                                   | their entries); walks within the       |             |
+// |             |                                   | scratch; lanes within 31 samples       |             |
+// | quad hit    | fast_quad_hit (x86/quad_hit.h)    | AVX2; N = 1 or 2; 4 frames whose quad  | computed    |
+// |             |                                   | row is filled; mono lanes within 7     | four        |
 // |             |                                   | samples; reads within the walks'       |             |
+// | computed    | fast_computed_quad                | AVX2; N = 1 or 2; 4 frames, weights    | four frames |
+// | four        | (x86/computed_quad.h)             | computed into the empty slot or the    |             |
+// |             |                                   | scratch (or as summed: shared entries);|             |
+// |             |                                   | walks within the scratch; mono lanes   |             |
+// |             |                                   | within 7 samples                       |             |
 // | arm pairs   | fast_arm_four (arm/two_frames.h)  | 32-bit Arm; N = 1 or 2; 4 frames, two  | four frames |
 // |             |                                   | at a time: one stride, no tap dropped, |             |
 // |             |                                   | samples within a window of 2048; rows  |             |
@@ -23,11 +33,15 @@
 // | four frames | fast_quad (four_frames.h), with   | N = 1 or 2; 4 frames of one stride     | one frame,  |
 // |             | fast_quad_mono_windows or         | whose rows fit the cache: in vector    | 4 times     |
 // |             | fast_quad_stereo (x86/) first     | lanes (x86), else in 8 chains          |             |
+// | two frames  | fast_kernel_pair (two_frames.h)   | N = 4, 6 or 8; 2 frames of one stride, | one frame,  |
+// |             |                                   | walks of up to 256 taps; weights from  | twice       |
+// |             |                                   | their rows, else computed              |             |
 // | one frame   | fast_kernel (one_frame.h)         | any other frame; weights from its row, | -           |
 // |             |                                   | or computed 128 taps at a time         |             |
 //
 // The routes of an instruction set come in through the hooks
-// fast_route_run, fast_route_eight and fast_route_filled_quad (here) and
+// fast_route_run, fast_route_eight, fast_route_computed_eight,
+// fast_route_filled_quad and fast_route_computed_quad (here) and
 // fast_route_quad_row_first and fast_route_quad_lanes (in fast_quad), which
 // sinc/fast/generic_routes.h leaves empty, sinc/fast/x86/routes.h fills and
 // sinc/fast/arm/routes.h fills in part (fast_route_filled_quad).
@@ -55,17 +69,25 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
         FastBatchScratch<N> scratch;  // what the unit's routes keep for the whole batch
         if (cache)
             for (; i + 4 <= n; i += 4) {
-                if (i + 8 <= n && fast_route_eight<N>(f + i, cache, out + i * N, left_acc, right_acc, st)) {
+                if (i + 8 <= n && (fast_route_eight<N>(f + i, cache, out + i * N, left_acc, right_acc, st) ||
+                                   fast_route_computed_eight<N>(f + i, cache, out + i * N, left_acc, right_acc, st))) {
                     i += 4;
                     continue;
                 }
-                if (fast_route_filled_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch))
+                if (fast_route_filled_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch) ||
+                    fast_route_computed_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch))
                     continue;
                 if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
                     for (int j = i; j < i + 4; ++j)
                         fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
             }
     }
+    if constexpr (N >= 4)
+        for (; i + 2 <= n; i += 2)
+            if (!fast_kernel_pair<N>(f + i, left_acc, right_acc, out + i * N, cache, st)) {
+                fast_kernel<N>(f[i], N, left_acc, right_acc, out + i * N, cache, st);
+                fast_kernel<N>(f[i + 1], N, left_acc, right_acc, out + (i + 1) * N, cache, st);
+            }
     for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
 }
 

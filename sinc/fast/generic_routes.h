@@ -48,6 +48,23 @@ inline bool fast_route_filled_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *, 
 }
 #endif
 
+#if !defined(QUILVANE_SINC_FAST_ROUTE_COMPUTED_EIGHT)
+// Eight frames whose weights are computed, not looked up (fast_batch).
+template <int N>
+inline bool fast_route_computed_eight(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
+    return false;
+}
+#endif
+
+#if !defined(QUILVANE_SINC_FAST_ROUTE_COMPUTED_QUAD)
+// Four frames whose weights are computed, not looked up (fast_batch).
+template <int N>
+inline bool fast_route_computed_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &,
+                                     FastBatchScratch<N> &) {
+    return false;
+}
+#endif
+
 #if !defined(QUILVANE_SINC_FAST_ROUTE_QUAD_ROW_FIRST)
 // Four frames of one stride from the quad row alone, before their rows are
 // looked up; sets walked when it has set up l and r (fast_quad).
@@ -65,6 +82,12 @@ inline bool fast_route_quad_lanes(const SINC_FRAME *, SINC_WEIGHTS *, const Fast
                                   const double *const *, float *, double *, double *) {
     return false;
 }
+#endif
+
+#if !defined(QUILVANE_SINC_FAST_ROUTE_WALK_WEIGHTS)
+// A walk's weights computed in the unit's own way (taps weights into w,
+// which has room for them rounded up to 8); false where it has none.
+inline bool fast_route_walk_weights(const SINC_WEIGHTS *, const float *, int, int, int, double *) { return false; }
 #endif
 
 }  // namespace

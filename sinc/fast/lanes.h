@@ -26,6 +26,9 @@ inline fast_v2d fast_load2(const float *s) {
 // unit's vector lanes compute (fast_weights computes the rest): none here.
 inline int fast_whole_weight_lanes(const float *, int, double, int, double *) { return 0; }
 
+// The same for a stride of a fraction of entries: none here.
+inline int fast_stepped_weight_lanes(const float *, int, int, int, double *) { return 0; }
+
 }  // namespace
 
 #endif

@@ -30,7 +30,7 @@ inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int
         }
         return;
     }
-    for (int t = 0; t < n; ++t) {
+    for (int t = fast_stepped_weight_lanes(coeffs, tap_index, fixed_step, n, w); t < n; ++t) {
         const int p = tap_index - t * fixed_step;
         const int k = p >> SHIFT_BITS;
         const double fraction = static_cast<double>(p & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT;
@@ -42,7 +42,10 @@ inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int
 
 // The row of weights of a frame in the cache: the left walk's taps from the
 // outermost (before any are dropped at the start of the buffer), then the
-// right walk's; *slot receives its index. Null when the row would not fit;
+// right walk's; *slot receives its index. A row is filled only into an
+// empty slot: one that holds another offset's row is left alone, since
+// offsets that do not repeat (a drift, a ramp) would only push out rows
+// used again. Null when the row would not fit or its slot holds another's;
 // then the caller computes the weights as it goes.
 inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const FastWalk &l, const FastWalk &r,
                               int *slot) {
@@ -55,6 +58,8 @@ inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const Fa
     *slot = sinc_weights_row_slot(cache, f.tap_offset);
     double *row = sinc_weights_row(cache, *slot);
     if (!sinc_weights_row_holds(cache, *slot, f.tap_offset)) {
+        if (sinc_weights_row_current(cache, *slot))
+            return nullptr;
         fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
         fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
         sinc_weights_row_filled(cache, *slot, f.tap_offset);

@@ -71,6 +71,36 @@ __attribute__((always_inline)) inline int fast_whole_weight_lanes(const float *c
     return t;
 }
 
+// The first weights of a run of n taps at a stride of a fraction of
+// entries (positions tap_index, tap_index - fixed_step, ...), each its own
+// fraction; returns how many, and fast_weights computes the rest (AVX2: four
+// taps per step; none without it). The arithmetic is the scalar one, lane by
+// lane.
+__attribute__((always_inline)) inline int fast_stepped_weight_lanes([[maybe_unused]] const float *coeffs,
+                                                                 [[maybe_unused]] int tap_index,
+                                                                 [[maybe_unused]] int fixed_step, [[maybe_unused]] int n,
+                                                                 [[maybe_unused]] double *w) {
+    int t = 0;
+#if defined(QUILVANE_FAST_AVX2)
+    const __m128i steps = _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(fixed_step));
+    const __m256d unit = _mm256_set1_pd(SINC_FIXED_UNIT);
+    for (; t + 4 <= n; t += 4) {
+        const int p = tap_index - t * fixed_step;
+        const __m128i pos = _mm_sub_epi32(_mm_set1_epi32(p), steps);
+        const __m256d fraction =
+            _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_and_si128(pos, _mm_set1_epi32(SINC_FIXED_FRACTION))), unit);
+        // Each tap's entry and the one above it in one 8-byte load.
+        const __m128 p01 = _mm_castpd_ps(fast_pairs(coeffs + (p >> SHIFT_BITS), coeffs + ((p - fixed_step) >> SHIFT_BITS)));
+        const __m128 p23 = _mm_castpd_ps(
+            fast_pairs(coeffs + ((p - 2 * fixed_step) >> SHIFT_BITS), coeffs + ((p - 3 * fixed_step) >> SHIFT_BITS)));
+        const __m128 below = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 diff = _mm_sub_ps(_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1)), below);
+        _mm256_storeu_pd(w + t, _mm256_add_pd(_mm256_cvtps_pd(below), _mm256_mul_pd(fraction, _mm256_cvtps_pd(diff))));
+    }
+#endif
+    return t;
+}
+
 #if defined(QUILVANE_FAST_AVX2)
 // One load and one conversion: GCC makes the generic conversion of four
 // floats two conversions of two and an insertion.

@@ -84,26 +84,34 @@ struct FastWindowFor<1> {
     using type = FastMonoWindow;
 };
 
-// Both walks of four mono frames, a lane each, weights from the quad row
-// (left: m taps lane by lane, then right at qr), n taps in every walk and m
-// in the longest; a lane past its walk's last tap keeps its sum. Writes the
-// four outputs and the last frame's sums.
-template <class F>
-inline void fast_mono_quad_sums(const F &fetch, const double *quad, const double *qr, int n, int m, __m256i lt,
-                                __m256i rt, __m256d scale, float *out, double *left_acc, double *right_acc) {
+// The weights of a tap of four mono frames from their quad row (left: m
+// taps lane by lane, then right at qr).
+struct FastMonoQuadWeights {
+    const double *quad, *qr;
+    __m256d at_left(int t) const { return _mm256_loadu_pd(quad + 4 * t); }
+    __m256d at_right(int t) const { return _mm256_loadu_pd(qr + 4 * t); }
+};
+
+// Both walks of four mono frames, a lane each, weights from w (the quad row,
+// or computed), n taps in every walk and m in the longest; a lane past its
+// walk's last tap keeps its sum. Writes the four outputs and the last
+// frame's sums.
+template <class F, class W>
+inline void fast_mono_quad_sums(const F &fetch, const W &w, int n, int m, __m256i lt, __m256i rt, __m256d scale,
+                                float *out, double *left_acc, double *right_acc) {
     __m256d left = _mm256_setzero_pd(), right = _mm256_setzero_pd();
     int t = 0;
 #pragma GCC unroll 4
     for (; t < n; ++t) {
-        left = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), fetch.at_left(t)));
-        right = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), fetch.at_right(t)));
+        left = _mm256_add_pd(left, _mm256_mul_pd(w.at_left(t), fetch.at_left(t)));
+        right = _mm256_add_pd(right, _mm256_mul_pd(w.at_right(t), fetch.at_right(t)));
     }
     for (; t < m; ++t) {
         const __m256i tt = _mm256_set1_epi64x(t);
         const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt, tt));
         const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt, tt));
-        const __m256d a = _mm256_add_pd(left, _mm256_mul_pd(_mm256_loadu_pd(quad + 4 * t), fetch.at_left(t)));
-        const __m256d b = _mm256_add_pd(right, _mm256_mul_pd(_mm256_loadu_pd(qr + 4 * t), fetch.at_right(t)));
+        const __m256d a = _mm256_add_pd(left, _mm256_mul_pd(w.at_left(t), fetch.at_left(t)));
+        const __m256d b = _mm256_add_pd(right, _mm256_mul_pd(w.at_right(t), fetch.at_right(t)));
         left = _mm256_blendv_pd(left, a, lmask);
         right = _mm256_blendv_pd(right, b, rmask);
     }

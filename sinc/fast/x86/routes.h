@@ -34,6 +34,21 @@
 #include "sinc/fast/x86/avx512/period_vectors.h"
 #endif
 #include "sinc/fast/x86/period_lanes.h"
+#include "sinc/fast/x86/phase_runs.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/computed_weights.h"
+#else
+#include "sinc/fast/x86/computed_weights.h"
+#endif
+#include "sinc/fast/x86/computed_walks.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/shared_stereo.h"
+#endif
+#include "sinc/fast/x86/shared_lanes.h"
+#include "sinc/fast/x86/computed_quad.h"
+#if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/computed_eight.h"
+#endif
 
 namespace {
 
@@ -59,6 +74,19 @@ inline int fast_route_run([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]]
     return 0;
 }
 
+// A walk's weights from the phase rows, four (eight) taps a vector, where
+// the cache has them and the stride is the table's step: consecutive floats
+// rather than one cache line a tap across the whole table. w has room for
+// the taps rounded up to 8.
+inline bool fast_route_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, int tap_index, int taps,
+                                    int fixed_step, double *w) {
+    const FastWalkTaps walk = {tap_index, taps, fixed_step};
+    if (cache == nullptr || taps <= 0 || !fast_walk_in_phases(cache, coeffs, walk))
+        return false;
+    fast_walk_weights(cache, coeffs, walk, fast_round_up_lanes(taps), w);
+    return true;
+}
+
 // Eight mono frames at once, from their two filled quad rows (AVX-512).
 template <int N>
 inline bool fast_route_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
@@ -79,6 +107,29 @@ inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, flo
     if constexpr (N == 1)
         window = &scratch;
     return fast_quad_hit<N>(f, cache, out, left_acc, right_acc, st, window);
+}
+
+// Eight mono frames whose quad rows are not both filled, from computed
+// weights (AVX-512).
+template <int N>
+inline bool fast_route_computed_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
+                                      [[maybe_unused]] float *out, [[maybe_unused]] double *left_acc,
+                                      [[maybe_unused]] double *right_acc, [[maybe_unused]] FastStride &st) {
+#if defined(QUILVANE_FAST_AVX512)
+    if constexpr (N == 1)
+        return fast_computed_octo(f, cache, out, left_acc, right_acc, st);
+#endif
+    return false;
+}
+
+// Four frames whose quad row is not filled, from computed weights.
+template <int N>
+inline bool fast_route_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                                     double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
+    FastMonoWindow *window = nullptr;
+    if constexpr (N == 1)
+        window = &scratch;
+    return fast_computed_quad<N>(f, cache, out, left_acc, right_acc, st, window);
 }
 
 // Four frames in vector lanes, from the quad row or (row not null) their

@@ -10,54 +10,30 @@
 
 namespace {
 
-// Four stereo frames whose quad row is filled, their walks set up in
-// fast_quad_hit (first samples and tap counts, a lane per frame), summed as
-// fast_quad_stereo sums them: 8-byte loads wherever the frames lie. False
-// (nothing written) when a read would leave what the walks read.
-inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int qslot, __m128i left_start,
-                            __m128i right_start, __m128i left_taps, __m128i right_taps, float *out,
-                            double *left_acc, double *right_acc) {
+// Four stereo frames whose quad row is at hand (lane_len doubles a lane),
+// their walks set up in fast_quad_hit (first samples and tap counts, a lane
+// per frame), summed as fast_quad_stereo sums them: 8-byte loads wherever
+// the frames lie. The route it took, or -1 (nothing written) when the quad
+// row is too short or a read would leave what the walks read.
+inline int fast_stereo_hit(const SINC_FRAME *f, const double *quad, int lane_len, __m128i left_start,
+                           __m128i right_start, __m128i left_taps, __m128i right_taps, float *out,
+                           double *left_acc, double *right_acc) {
     const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(left_taps, right_taps)));
     const int m = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(left_taps, right_taps)));
     const int low = _mm_cvtsi128_si32(fast_all_min(left_start));
     const int lmax = _mm_cvtsi128_si32(fast_all_max(left_start));
     const int high = _mm_cvtsi128_si32(fast_all_max(right_start));
     const int rmin = _mm_cvtsi128_si32(fast_all_min(right_start));
-    if (!sinc_weights_taps_fit(cache, m, m) || !fast_stereo_reads_within(low, lmax, rmin, high, m))
-        return false;
-    const double *const quad = sinc_weights_quad(cache, qslot);
+    if (2 * m > lane_len || !fast_stereo_reads_within(low, lmax, rmin, high, m))
+        return -1;
 #if defined(QUILVANE_FAST_AVX512)
     // Frames within 7 input frames of each other (15 when Wide) in each
-    // walk: from windows, when they lie within what the walks read,
-    // [low, high + 1].
-    {
-        const __m128i lo = _mm_sub_epi32(left_start, _mm_set1_epi32(low));
-        const __m128i ro = _mm_sub_epi32(_mm_set1_epi32(high), right_start);
-        const bool narrow = fast_lanes_within(lo, ro, kFastStereoNarrowReach);
-        const bool near = fast_lanes_within(lo, ro, kFastStereoWideReach);
-        const int window = narrow ? 16 : 32;
-        if (near && fast_stereo_windows_within(high - low, m, window)) {
-            // Lane 2i + c: frame i's channel c, at offset lo_i + c in the
-            // left window; at window - 2 - ro_i + c in the right one.
-            const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-            const __m256i channel = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
-            const __m256i rs = _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(window - 2), ro));
-            const __m512i li = _mm512_castsi256_si512(
-                _mm256_add_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(lo), pairs), channel));
-            const __m512i ri =
-                _mm512_castsi256_si512(_mm256_add_epi32(_mm256_permutevar8x32_epi32(rs, pairs), channel));
-            const float *const left = f[0].buffer + low;
-            const float *const right = f[0].buffer + high - (window - 2);
-            if (narrow)
-                fast_stereo_window_sums<false>(f, left, right, li, ri, left_taps, right_taps, n, m, quad,
-                                               quad + 4 * m, out, left_acc, right_acc);
-            else
-                fast_stereo_window_sums<true>(f, left, right, li, ri, left_taps, right_taps, n, m, quad,
-                                              quad + 4 * m, out, left_acc, right_acc);
-            SINC_COUNT_ROUTE(SINC_ROUTE_STEREO_HIT_WINDOWS, 4);
-            return true;
-        }
-    }
+    // walk: from windows, when they lie within what the walks read.
+    const int route = fast_stereo_windows(
+        f, left_start, right_start, left_taps, right_taps, n, m, low, high,
+        [quad](int mm) { return FastStereoQuadWeights{quad, quad + 4 * mm}; }, out, left_acc, right_acc);
+    if (route >= 0)
+        return route;
 #endif
     alignas(16) int ls[4], rs[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ls), left_start);
@@ -66,8 +42,7 @@ inline bool fast_stereo_hit(const SINC_FRAME *f, const SINC_WEIGHTS *cache, int 
     const float *const a[4] = {buffer + ls[0], buffer + ls[1], buffer + ls[2], buffer + ls[3]};
     const float *const b[4] = {buffer + rs[0], buffer + rs[1], buffer + rs[2], buffer + rs[3]};
     fast_stereo_quad_sums(f, a, b, left_taps, right_taps, n, m, quad, quad + 4 * m, out, left_acc, right_acc);
-    SINC_COUNT_ROUTE(SINC_ROUTE_STEREO_HIT_PAIRS, 4);
-    return true;
+    return SINC_ROUTE_STEREO_HIT_PAIRS;
 }
 
 }  // namespace

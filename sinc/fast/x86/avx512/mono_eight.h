@@ -26,32 +26,42 @@ struct FastOctoSamples {
     __m512d at_right(int t) const { return fast_window_samples<Wide>(right - t, ri); }
 };
 
-// Both walks of eight mono frames to the end, weights from the quads'
-// rows (left walks at qa and qb, right walks at ra and rb), n taps in every
-// walk and m in the longest, the walks' tap counts in lt and rt.
-template <class F>
-inline void fast_octo_sums(const F &fetch, const double *qa, const double *qb, const double *ra,
-                           const double *rb, int n, int m, __m512i lt, __m512i rt, const SINC_FRAME *f, float *out,
-                           double *left_acc, double *right_acc) {
+// The weights of a tap of eight mono frames from their two quad rows (left
+// walks at qa and qb, right walks at ra and rb).
+struct FastOctoQuadWeights {
+    const double *qa, *qb, *ra, *rb;
+    __m512d at_left(int t) const { return fast_octo_weights(qa + 4 * t, qb + 4 * t); }
+    __m512d at_right(int t) const { return fast_octo_weights(ra + 4 * t, rb + 4 * t); }
+};
+
+// Both walks of eight mono frames to the end, weights from w (the quads'
+// rows, or computed), n taps in every walk and m in the longest, the walks'
+// tap counts in lt and rt.
+template <class F, class W>
+inline void fast_octo_sums(const F &fetch, const W &w, int n, int m, __m512i lt, __m512i rt, const SINC_FRAME *f,
+                           float *out, double *left_acc, double *right_acc) {
     __m512d l = _mm512_setzero_pd(), r = l;
     int t = 0;
 #pragma GCC unroll 2
     for (; t < n; ++t) {
-        l = _mm512_add_pd(l, _mm512_mul_pd(fast_octo_weights(qa + 4 * t, qb + 4 * t), fetch.at_left(t)));
-        r = _mm512_add_pd(r, _mm512_mul_pd(fast_octo_weights(ra + 4 * t, rb + 4 * t), fetch.at_right(t)));
+        l = _mm512_add_pd(l, _mm512_mul_pd(w.at_left(t), fetch.at_left(t)));
+        r = _mm512_add_pd(r, _mm512_mul_pd(w.at_right(t), fetch.at_right(t)));
     }
     for (; t < m; ++t) {
         const __m512i tt = _mm512_set1_epi64(t);
-        l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l,
-                               _mm512_mul_pd(fast_octo_weights(qa + 4 * t, qb + 4 * t), fetch.at_left(t)));
-        r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r,
-                               _mm512_mul_pd(fast_octo_weights(ra + 4 * t, rb + 4 * t), fetch.at_right(t)));
+        l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l, _mm512_mul_pd(w.at_left(t), fetch.at_left(t)));
+        r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r, _mm512_mul_pd(w.at_right(t), fetch.at_right(t)));
     }
     const __m512d scale = _mm512_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale,
                                          f[4].out_scale, f[5].out_scale, f[6].out_scale, f[7].out_scale);
     _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mul_pd(scale, _mm512_add_pd(l, r))));
     _mm_storeh_pd(left_acc, _mm512_extractf64x2_pd(l, 3));
     _mm_storeh_pd(right_acc, _mm512_extractf64x2_pd(r, 3));
+}
+
+// The weights of fast_octo_lane_sums from two quad rows.
+inline auto fast_octo_quads(const double *qa, const double *qb) {
+    return [qa, qb](int ma, int mb) { return FastOctoQuadWeights{qa, qb, qa + 4 * ma, qb + 4 * mb}; };
 }
 
 // The furthest a lane of eight mono frames lies from its window's end:
@@ -65,18 +75,19 @@ constexpr int kFastOctoWideReach = 31;
 // the one to the other.
 inline bool fast_octo_windows_within(int span, int m, int window) { return span >= m + window - 2; }
 
-// Eight mono frames whose two quad rows are filled (fast_quad_walks), one
-// frame per lane of a 512-bit vector: lanes 0 to 3 the first four, 4 to 7
-// the others, each lane's sums its frame's, in its order (a lane past its
-// walk's last tap keeps its sum). Half the instructions per tap of two
-// quads. The sums of the last frame go to left_acc and right_acc. False
-// (nothing written) when a walk's lanes lie more than 31 samples apart or
-// the loads would leave what the walks read; the quads then go one by one.
-inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                           double *right_acc, FastStride &st) {
-    FastQuadWalks a, b;
-    if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))
-        return false;
+// Eight mono frames, their walks in lanes (a: the first four, b: the
+// others), their weights from weights(ma, mb) (the two quad rows, whose
+// left walks take ma and mb taps a lane, lane_len doubles a lane; or
+// computed), one frame per lane of a 512-bit vector: lanes 0 to 3 the first
+// four, 4 to 7 the others, each lane's sums its frame's, in its order (a
+// lane past its walk's last tap keeps its sum). Half the instructions per
+// tap of two quads. The sums of the last frame go to left_acc and
+// right_acc. The route it took, or -1 (nothing written) when a walk's lanes
+// lie more than 31 samples apart, a quad row is too short or the loads
+// would leave what the walks read.
+template <class MakeWeights>
+inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, const FastQuadWalks &b, int lane_len,
+                               const MakeWeights &weights, float *out, double *left_acc, double *right_acc) {
     const int ma = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.left_taps, a.right_taps)));
     const int mb = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(b.left_taps, b.right_taps)));
     const int n = _mm_cvtsi128_si32(fast_all_min(
@@ -87,30 +98,42 @@ inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out,
     const __m256i lo = _mm256_sub_epi32(fast_join(a.left_start, b.left_start), _mm256_set1_epi32(low));
     const __m256i ro = _mm256_sub_epi32(_mm256_set1_epi32(high), fast_join(a.right_start, b.right_start));
     if (!fast_lanes_within(lo, ro, kFastOctoWideReach))
-        return false;
+        return -1;
     const bool wide = !fast_lanes_within(lo, ro, kFastOctoNarrowReach);
     const int window = wide ? 32 : 16;
     // Each quad row holds its own m taps of the left walks, then of the
     // right; the lanes read m taps of both, the reads past a walk's end
     // within the quad's slot.
-    if (!sinc_weights_taps_fit(cache, m, m) || !sinc_weights_taps_fit(cache, ma, m) ||
-        !sinc_weights_taps_fit(cache, mb, m) || !fast_octo_windows_within(high - low, m, window))
-        return false;
-    const double *const qa = sinc_weights_quad(cache, a.qslot);
-    const double *const qb = sinc_weights_quad(cache, b.qslot);
+    if (2 * m > lane_len || ma + m > lane_len || mb + m > lane_len || !fast_octo_windows_within(high - low, m, window))
+        return -1;
     const __m512i lt = _mm512_cvtepi32_epi64(fast_join(a.left_taps, b.left_taps));
     const __m512i rt = _mm512_cvtepi32_epi64(fast_join(a.right_taps, b.right_taps));
     const float *const left = f[0].buffer + low;
     const float *const right = f[0].buffer + high - (window - 1);
     const __m512i li = _mm512_castsi256_si512(lo);
     const __m512i ri = _mm512_castsi256_si512(_mm256_sub_epi32(_mm256_set1_epi32(window - 1), ro));
+    const auto w = weights(ma, mb);
     if (wide)
-        fast_octo_sums(FastOctoSamples<true>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt, rt,
-                       f, out, left_acc, right_acc);
+        fast_octo_sums(FastOctoSamples<true>{left, right, li, ri}, w, n, m, lt, rt, f, out, left_acc, right_acc);
     else
-        fast_octo_sums(FastOctoSamples<false>{left, right, li, ri}, qa, qb, qa + 4 * ma, qb + 4 * mb, n, m, lt,
-                       rt, f, out, left_acc, right_acc);
-    SINC_COUNT_ROUTE(wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW, 8);
+        fast_octo_sums(FastOctoSamples<false>{left, right, li, ri}, w, n, m, lt, rt, f, out, left_acc, right_acc);
+    return wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW;
+}
+
+// Eight mono frames whose two quad rows are filled (fast_quad_walks),
+// summed with them (fast_octo_lane_sums). False (nothing written) where
+// either is; the quads then go one by one.
+inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+                           double *right_acc, FastStride &st) {
+    FastQuadWalks a, b;
+    if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))
+        return false;
+    const int route = fast_octo_lane_sums(f, a, b, sinc_weights_quad_lane(cache),
+                                          fast_octo_quads(sinc_weights_quad(cache, a.qslot), sinc_weights_quad(cache, b.qslot)),
+                                          out, left_acc, right_acc);
+    if (route < 0)
+        return false;
+    SINC_COUNT_ROUTE(route, 8);
     return true;
 }
 

@@ -1,0 +1,66 @@
+// How the comparison measures: the signal, the blocks a stream is fed in
+// (a constant ratio, or one that moves every block), the throughput of a
+// set of engines on one case (repetitions in alternating order, medians),
+// and the time of single calls (the first, the median and the worst).
+#ifndef QUILVANE_BENCH_MEASURE_H
+#define QUILVANE_BENCH_MEASURE_H
+
+#include <memory>
+#include <vector>
+
+#include "engines.h"
+
+namespace bench {
+
+// Deterministic white noise at about -10 dBFS, frames x channels.
+std::vector<float> noise(long frames, int channels);
+
+double seconds_now();
+double median(std::vector<double> v);
+
+// The blocks of a stream: block_frames input frames each; the ratio stays
+// at `center`, or with swing > 0 moves every block, block b's being
+// center x (1 + swing x sin(2 pi b / period)).
+struct Feed {
+    long block_frames;
+    double center;
+    double swing = 0.0;
+    int period = 100;
+    double ratio_at(long block) const;
+    double highest_ratio() const { return center * (1.0 + swing); }
+};
+
+// One case: the rates an engine is made for, its channels and its feed.
+struct Case {
+    int in_rate, out_rate, channels;
+    Feed feed;
+};
+
+struct Throughput {
+    double out_fps, in_fps;  // NaN where the engine could not be made
+};
+
+// Each engine of `kinds` streams the case for about `seconds` per
+// repetition, after a warm-up that also calibrates; the repetitions run the
+// engines in alternating order (forward, then backward); medians.
+std::vector<Throughput> measure_throughput(const std::vector<const EngineKind *> &kinds, const Case &c,
+                                           double seconds, int reps);
+
+// Single calls, one block each, of fresh streams.
+struct CallTimes {
+    double first;        // the first call of a new converter, seconds
+    double first_worst;  // the slowest call of the first second
+    double median;       // the median call after the first second
+    double worst;        // the slowest call after the first second
+    bool valid;
+};
+
+// `streams` streams of `calls` calls each through new engines of one kind,
+// the first `settling` calls counted as the first second; each figure is
+// the median over the streams (so that one stream preempted by other work
+// on the core does not stand for all).
+CallTimes measure_calls(const EngineKind &kind, const Case &c, long calls, long settling, int streams);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,57 @@
+// Four stereo frames whose walks share their entries (AVX-512): summed from
+// windows as frames of a filled quad row are (fast_stereo_windows), their
+// weights computed in the sum loop itself, a tap's eight (four frames, each
+// twice, one per channel) from one entry and one difference in double.
+#ifndef QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H
+#define QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H
+
+#if !defined(QUILVANE_SINC_FAST_X86_COMPUTED_WALKS_H) || !defined(QUILVANE_FAST_AVX512)
+#error "the AVX-512 routes belong to kernel_avx512.cpp and come in through sinc/fast/x86/routes.h"
+#endif
+
+namespace {
+
+// The weights of a tap of four stereo frames whose walks share their
+// entries: the entry plus each lane's fraction (a frame's, twice) times the
+// difference.
+struct FastStereoSharedWeights {
+    const double *lb, *ld, *rb, *rd;
+    __m512d lf, rf;
+    __m512d at_left(int t) const {
+        return _mm512_add_pd(_mm512_set1_pd(lb[t]), _mm512_mul_pd(lf, _mm512_set1_pd(ld[t])));
+    }
+    __m512d at_right(int t) const {
+        return _mm512_add_pd(_mm512_set1_pd(rb[t]), _mm512_mul_pd(rf, _mm512_set1_pd(rd[t])));
+    }
+};
+
+// Four fractions, each twice.
+inline __m512d fast_twice(__m256d v) {
+    return _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(v));
+}
+
+// Four stereo frames whose left walks share their entries and whose right
+// walks do. The route, or -1 (nothing written) where a read would leave
+// what the walks read or the frames lie too far apart for the windows.
+inline int fast_shared_stereo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks &c, float *out,
+                              double *left_acc, double *right_acc) {
+    const FastQuadWalks &w = c.w;
+    const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(w.left_taps, w.right_taps)));
+    const int m = c.m;
+    const int low = _mm_cvtsi128_si32(fast_all_min(w.left_start));
+    const int lmax = _mm_cvtsi128_si32(fast_all_max(w.left_start));
+    const int high = _mm_cvtsi128_si32(fast_all_max(w.right_start));
+    const int rmin = _mm_cvtsi128_si32(fast_all_min(w.right_start));
+    if (!fast_stereo_reads_within(low, lmax, rmin, high, m))
+        return -1;
+    double *e[4];
+    fast_shared_sides(cache, c, e);
+    const FastStereoSharedWeights ws{e[0], e[1], e[2], e[3], fast_twice(fast_walk_fractions(c.left)),
+                                     fast_twice(fast_walk_fractions(c.right))};
+    return fast_stereo_windows(f, w.left_start, w.right_start, w.left_taps, w.right_taps, n, m, low, high,
+                               [&ws](int) { return ws; }, out, left_acc, right_acc);
+}
+
+}  // namespace
+
+#endif
