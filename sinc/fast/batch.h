@@ -6,10 +6,9 @@
 // |-------------|-----------------------------------|----------------------------------------|-------------|
 // | period      | fast_period_run                   | AVX2; N = 1, 2, 4, 8; a long batch of  | eight mono  |
 // | lanes       | (x86/period_lanes.h)              | one ratio whose tap offsets repeat     |             |
-// |             |                                   | every P frames (any, where a vector    |             |
-// |             |                                   | holds a frame's channels): frames P    |             |
-// |             |                                   | apart share a row, in lanes; the rest  |             |
-// |             |                                   | go on down the table                   |             |
+// |             |                                   | every P frames: frames P apart share a |             |
+// |             |                                   | row, in lanes; the rest go on down the |             |
+// |             |                                   | table                                  |             |
 // | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | computed    |
 // |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  | eight       |
 // |             |                                   | samples; reads within the walks'       |             |

@@ -444,8 +444,9 @@ inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p,
 // a frame (M1), or of twice as many (which share the weight's broadcast: a
 // tap of a pair of vector frames loads M + 2 times), whichever loads less
 // for the batch, where groups fill at least `fill` twentieths of their
-// lanes. Where M1 vectors hold just one frame, any batch goes (groups of
-// frames as the window holds); else the offsets must repeat. The batch's
+// lanes. Where M1 vectors hold just one frame, any batch whose offsets
+// repeat goes (groups of frames as the window holds); else the offsets must
+// repeat within a group's period. The batch's
 // last frame is left to the other routes, which leave its sums behind. The
 // frames made, from the first.
 template <class Vt, int C>
@@ -468,7 +469,13 @@ inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS 
     int L1 = 0;
     if constexpr (G1 == 1) {
         // Frames of the batch a group as the window holds them: Q input
-        // frames for P = todo frames.
+        // frames for P = todo frames. Their weights come from rows, which
+        // pay only where the offsets come back within the batch; where
+        // they never repeat (a drift, a ramp) the frames go the routes that
+        // compute their weights.
+        int ref = 0;
+        if (fast_offset_period(f, n, todo / 2, ref) == 0)
+            return 0;
         one.P = todo;
         one.Q = (f[todo].buf_pos - f[0].buf_pos) / C + 1;
         const long room = (cache->lanes_capacity / E1 - one.taps - 8) * todo / one.Q;

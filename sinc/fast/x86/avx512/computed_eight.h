@@ -9,25 +9,12 @@
 #define QUILVANE_SINC_FAST_X86_AVX512_COMPUTED_EIGHT_H
 
 #if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_FAST_AVX512) || \
-    !defined(QUILVANE_SINC_FAST_X86_COMPUTED_QUAD_H) || !defined(QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H)
+    !defined(QUILVANE_SINC_FAST_X86_COMPUTED_QUAD_H) || !defined(QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H) || \
+    !defined(QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H)
 #error "the AVX-512 routes belong to kernel_avx512.cpp and come in through sinc/fast/x86/routes.h"
 #endif
 
 namespace {
-
-// The weights of a tap of eight mono frames whose walks share their entries:
-// the entry plus each lane's fraction times the difference (left walks: lb,
-// ld, lf; right: rb, rd, rf).
-struct FastOctoSharedWeights {
-    const double *lb, *ld, *rb, *rd;
-    __m512d lf, rf;
-    __m512d at_left(int t) const {
-        return _mm512_add_pd(_mm512_set1_pd(lb[t]), _mm512_mul_pd(lf, _mm512_set1_pd(ld[t])));
-    }
-    __m512d at_right(int t) const {
-        return _mm512_add_pd(_mm512_set1_pd(rb[t]), _mm512_mul_pd(rf, _mm512_set1_pd(rd[t])));
-    }
-};
 
 // The walks of one side of eight frames, the first four's and the others'.
 inline bool fast_eight_walks_share(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *a,
@@ -50,7 +37,7 @@ inline int fast_shared_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, cons
                                           fast_walk_fractions(c[1].left), 1);
     const __m512d rf = _mm512_insertf64x4(_mm512_castpd256_pd512(fast_walk_fractions(c[0].right)),
                                           fast_walk_fractions(c[1].right), 1);
-    const FastOctoSharedWeights w{tmp, tmp + m4, tmp + 2 * m4, tmp + 3 * m4, lf, rf};
+    const FastSharedWeights8 w{tmp, tmp + m4, tmp + 2 * m4, tmp + 3 * m4, lf, rf};
     // Every tap of the arrays is there: no quad row bounds the reads.
     return fast_octo_lane_sums(f, c[0].w, c[1].w, 2 * m, [&w](int, int) { return w; }, out, left_acc, right_acc);
 }

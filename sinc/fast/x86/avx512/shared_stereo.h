@@ -11,10 +11,11 @@
 
 namespace {
 
-// The weights of a tap of four stereo frames whose walks share their
-// entries: the entry plus each lane's fraction (a frame's, twice) times the
-// difference.
-struct FastStereoSharedWeights {
+// The weights of a tap of eight lanes whose walks share their entries: the
+// entry plus each lane's fraction times the difference (left walks: lb, ld,
+// lf; right: rb, rd, rf). The lanes are four stereo frames here (a frame's
+// fraction twice), eight mono frames in computed_eight.h.
+struct FastSharedWeights8 {
     const double *lb, *ld, *rb, *rd;
     __m512d lf, rf;
     __m512d at_left(int t) const {
@@ -46,7 +47,7 @@ inline int fast_shared_stereo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, co
         return -1;
     double *e[4];
     fast_shared_sides(cache, c, e);
-    const FastStereoSharedWeights ws{e[0], e[1], e[2], e[3], fast_twice(fast_walk_fractions(c.left)),
+    const FastSharedWeights8 ws{e[0], e[1], e[2], e[3], fast_twice(fast_walk_fractions(c.left)),
                                      fast_twice(fast_walk_fractions(c.right))};
     return fast_stereo_windows(f, w.left_start, w.right_start, w.left_taps, w.right_taps, n, m, low, high,
                                [&ws](int) { return ws; }, out, left_acc, right_acc);
