@@ -102,8 +102,12 @@ struct PeriodCase {
 const PeriodCase kPeriodCases[] = {
     // 160 offsets, 25 periods: two vectors a tap.
     {"best_mono_44100_48000", 0, 1, 48000.0 / 44100.0, 4096, false, SINC_ROUTE_PERIOD_LANES_WIDE},
-    // 7.5 periods: one vector a tap fills more of its lanes.
-    {"best_mono_44100_48000_short", 0, 1, 48000.0 / 44100.0, 1200, false, SINC_ROUTE_PERIOD_LANES},
+    // 7.5 periods: one vector a tap fills more of its lanes with AVX-512;
+    // with AVX2 only mono batches below 1024 frames would, and those go the
+    // routes from quad rows unless their period is short.
+    {"best_mono_44100_48000_short", 0, 1, 48000.0 / 44100.0, 1200, false, -1},
+    // Mono batches below 1024 frames whose period is short.
+    {"best_mono_48000_8000_short", 0, 1, 8000.0 / 48000.0, 300, false, -1},
     {"medium_mono_96000_44100", 1, 1, 44100.0 / 96000.0, 3000, false, -1},
     {"fastest_mono_44100_96000", 2, 1, 96000.0 / 44100.0, SINC_RUN_BATCH, false, -1},
     {"best_mono_44100_16000", 0, 1, 16000.0 / 44100.0, 1486, false, -1},

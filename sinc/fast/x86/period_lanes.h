@@ -25,6 +25,13 @@ namespace {
 // Fewest frames in a batch for the route to look for a period: shorter
 // batches go the other routes.
 constexpr int kFastPeriodMinFrames = 64;
+// Mono batches shorter than this take the route only where their offsets
+// repeat within an eighth of the batch (the frames a long batch leaves after
+// its full groups are not held to it): else the routes of four and eight
+// frames from quad rows are faster (a few hundred frames of 44100 to 48000,
+// blocks of 480 input frames, whose period is 160 frames, took about 1.4
+// times as long in lanes that the batch fills only in part).
+constexpr int kFastPeriodMinMonoFrames = 1024;
 
 // The lanes of C channels in M vectors of Vt per tap and walk: a window
 // entry holds one input frame of every lane (kEntry doubles), a vector
@@ -519,6 +526,11 @@ inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS 
 template <class Vt, int C>
 inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, float *out, double *left_acc,
                            double *right_acc, FastStride &st) {
+    if (C == 1 && n < kFastPeriodMinMonoFrames) {
+        int ref = 0;
+        if (fast_offset_period(f, n, n / 8, ref) == 0)
+            return 0;
+    }
     const int done = fast_period_batch<Vt, C>(f, n, 8, cache, out, left_acc, right_acc, st);
     if (done == 0 || n - done < kFastPeriodMinFrames)
         return done;
