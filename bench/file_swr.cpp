@@ -8,6 +8,8 @@
 //   quilvane_file_swr --make IN SECONDS         write a 16-bit stereo test file
 #include <sndfile.h>
 
+#include "tools/resample/sf_info.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
@@ -31,20 +33,18 @@ int fail(const char *what, const char *name) {
 // Music-like and deterministic: a few partials with a slow tremolo plus a
 // little noise, so that no stage sees silence or denormals.
 int make_test_file(const char *path, double seconds) {
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    constexpr int kRate = 44100;
+    SF_INFO info = info_for(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, kRate);
     SNDFILE *f = sf_open(path, SFM_WRITE, &info);
     if (!f) return fail("cannot write", path);
-    const long frames = std::lround(seconds * info.samplerate);
+    const long frames = std::lround(seconds * kRate);
     std::vector<float> block(2 * 4096);
     std::uint32_t seed = 12345;
     const double pi = 3.14159265358979323846;
     for (long at = 0; at < frames;) {
         const long n = std::min<long>(4096, frames - at);
         for (long i = 0; i < n; ++i) {
-            const double t = static_cast<double>(at + i) / info.samplerate;
+            const double t = static_cast<double>(at + i) / kRate;
             const double env = 0.6 + 0.4 * std::sin(2 * pi * 0.5 * t);
             for (int c = 0; c < 2; ++c) {
                 seed = seed * 1664525u + 1013904223u;
@@ -67,28 +67,26 @@ int convert(const char *in_path, const char *out_path, int out_rate, int precisi
     SNDFILE *in = sf_open(in_path, SFM_READ, &in_info);
     if (!in) return fail("cannot open", in_path);
     const int ch = in_info.channels;
+    const int in_rate = rate_of(in_info);
 
     SwrContext *swr = nullptr;
     AVChannelLayout layout;
     av_channel_layout_default(&layout, ch);
     if (swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, out_rate, &layout, AV_SAMPLE_FMT_FLT,
-                            in_info.samplerate, 0, nullptr) < 0)
+                            in_rate, 0, nullptr) < 0)
         return fail("cannot set up the converter for", in_path);
     av_opt_set_int(swr, "resampler", SWR_ENGINE_SOXR, 0);
     av_opt_set_int(swr, "precision", precision, 0);
     if (swr_init(swr) < 0) return fail("cannot set up the converter for", in_path);
 
-    SF_INFO out_info{};
-    out_info.samplerate = out_rate;
-    out_info.channels = ch;
-    out_info.format = in_info.format;
+    SF_INFO out_info = info_for(in_info.format, ch, out_rate);
     SNDFILE *out = sf_open(out_path, SFM_WRITE, &out_info);
     if (!out) return fail("cannot write", out_path);
     sf_command(out, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
     const int block = 4096;
     const int room = static_cast<int>(
-        std::ceil(static_cast<double>(block) * out_rate / in_info.samplerate)) + 256;
+        std::ceil(static_cast<double>(block) * out_rate / in_rate)) + 256;
     std::vector<float> ibuf(static_cast<size_t>(block) * ch);
     std::vector<float> obuf(static_cast<size_t>(room) * ch);
     for (;;) {

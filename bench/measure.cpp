@@ -47,16 +47,6 @@ struct Stream {
 
 }  // namespace
 
-std::vector<float> noise(long frames, int channels) {
-    std::vector<float> s(static_cast<size_t>(frames) * channels);
-    uint32_t x = 0x2468ace1u;
-    for (float &v : s) {
-        x = x * 1664525u + 1013904223u;
-        v = static_cast<float>(static_cast<int32_t>(x) * (0.3 / 2147483648.0));
-    }
-    return s;
-}
-
 double seconds_now() {
     using clock = std::chrono::steady_clock;
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();

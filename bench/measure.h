@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "engines.h"
+#include "noise.h"
 
 namespace bench {
-
-// Deterministic white noise at about -10 dBFS, frames x channels.
-std::vector<float> noise(long frames, int channels);
 
 double seconds_now();
 double median(std::vector<double> v);

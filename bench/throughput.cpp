@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "noise.h"
 #include "quilvane.h"
 #include "sinc/sinc_state.h"
 
@@ -29,17 +30,6 @@ constexpr RatioCase kRatios[] = {
     {"x2", 2.0},
 };
 
-// Deterministic white noise at about -10 dBFS.
-std::vector<float> make_signal(int channels) {
-    std::vector<float> s(static_cast<size_t>(kSignalFrames) * channels);
-    uint32_t x = 0x12345678u;
-    for (float &v : s) {
-        x = x * 1664525u + 1013904223u;
-        v = static_cast<float>(static_cast<int32_t>(x) * (0.3 / 2147483648.0));
-    }
-    return s;
-}
-
 void bm_convert(benchmark::State &st) {
     const int converter = static_cast<int>(st.range(0));
     const int channels = static_cast<int>(st.range(1));
@@ -54,7 +44,7 @@ void bm_convert(benchmark::State &st) {
     if (const char *path = sinc_kernel_path_name(sinc_kernel_path_of(src)))
         label += std::string(" (") + path + " kernel)";
     st.SetLabel(label);
-    const std::vector<float> in = make_signal(channels);
+    const std::vector<float> in = bench::noise(kSignalFrames, channels);
     const long out_cap = static_cast<long>(kBlockFrames * rc.ratio) + 64;
     std::vector<float> out(static_cast<size_t>(out_cap) * channels);
 

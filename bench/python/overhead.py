@@ -19,6 +19,7 @@ import math
 import statistics
 import threading
 import time
+from typing import Callable
 
 import numpy as np
 
@@ -110,20 +111,20 @@ def overhead_table(c: CTimer, rounds: int) -> None:
     print("stream: Resampler.process on a stream of blocks; whole: resample() of one block")
     print("(converter made, drained and deleted; the C library does the same).")
     print()
-    print("| Converter | ch | C stream | Python stream | overhead | C whole | resample() | overhead |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
-    for converter in quilvane.Converter:
-        for channels in (1, 2):
-            stream_pairs, whole_pairs = pairs(c, converter, channels, rounds)
-            print(f"| {converter.name.lower()} | {channels} | {summary(stream_pairs)} | {summary(whole_pairs)} |")
+    pairs_table(lambda converter, channels: pairs(c, converter, channels, rounds))
     print()
     print("The cost of a call itself: blocks of 64 frames, where the conversion is next to nothing.")
     print()
+    pairs_table(lambda converter, channels: pairs(c, converter, channels, rounds * 10, 64, 20))
+
+
+def pairs_table(measure: Callable[[quilvane.Converter, int], tuple]) -> None:
+    """A row per converter and channel count of what measure(converter, channels) times."""
     print("| Converter | ch | C stream | Python stream | overhead | C whole | resample() | overhead |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for converter in quilvane.Converter:
         for channels in (1, 2):
-            stream_pairs, whole_pairs = pairs(c, converter, channels, rounds * 10, 64, 20)
+            stream_pairs, whole_pairs = measure(converter, channels)
             print(f"| {converter.name.lower()} | {channels} | {summary(stream_pairs)} | {summary(whole_pairs)} |")
 
 

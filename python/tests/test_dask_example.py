@@ -53,6 +53,8 @@ def test_a_local_cluster_gives_the_serial_bytes(tmp_path):
     match, mismatch, errors = filecmp.cmpfiles(tmp_path / "serial", tmp_path / "cluster", names, shallow=False)
     assert (mismatch, errors) == ([], [])
     for name, rate, channels, subtype in FILES:
-        info = soundfile.info(str(tmp_path / "cluster" / name))
-        assert (info.samplerate, info.channels, info.subtype) == (48000, channels, subtype)
+        path = str(tmp_path / "cluster" / name)
+        info = soundfile.info(path)
+        _, file_rate = soundfile.read(path, frames=1)
+        assert (file_rate, info.channels, info.subtype) == (48000, channels, subtype)
         assert abs(info.frames - (rate // 2) * 48000 / rate) <= 2

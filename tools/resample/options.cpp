@@ -33,15 +33,15 @@ struct RawParts {
     std::optional<int> rate, channels, subtype;
 };
 
-struct OptionSpec {
+struct OptionRule {
     const char *short_name;  // "-r", or nullptr
     const char *long_name;   // "--rate"
     bool takes_value;
     std::function<void(Options &, RawParts &, const std::string &)> apply;
 };
 
-const std::vector<OptionSpec> &option_specs() {
-    static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRule> &option_rules() {
+    static const std::vector<OptionRule> rules = {
         {"-r", "--rate", true,
          [](Options &o, RawParts &, const std::string &v) { o.rate = parse_rate(v); }},
         {nullptr, "--ratio", true,
@@ -98,28 +98,28 @@ const std::vector<OptionSpec> &option_specs() {
         {nullptr, "--version", false,
          [](Options &o, RawParts &, const std::string &) { o.action = Options::Action::kVersion; }},
     };
-    return specs;
+    return rules;
 }
 
 // The option an argument names, with the value written into it: "-r48000"
 // and "--rate=48000" as well as "-r 48000" and "--rate 48000".
-const OptionSpec *find_option(const std::string &arg, std::optional<std::string> *inline_value) {
-    for (const OptionSpec &spec : option_specs()) {
-        const std::string long_name = spec.long_name;
+const OptionRule *find_option(const std::string &arg, std::optional<std::string> *inline_value) {
+    for (const OptionRule &rule : option_rules()) {
+        const std::string long_name = rule.long_name;
         if (arg == long_name)
-            return &spec;
+            return &rule;
         if (arg.rfind(long_name + "=", 0) == 0) {
             *inline_value = arg.substr(long_name.size() + 1);
-            return &spec;
+            return &rule;
         }
-        if (spec.short_name == nullptr)
+        if (rule.short_name == nullptr)
             continue;
-        const std::string short_name = spec.short_name;
+        const std::string short_name = rule.short_name;
         if (arg == short_name)
-            return &spec;
-        if (spec.takes_value && arg.size() > 2 && arg.rfind(short_name, 0) == 0) {
+            return &rule;
+        if (rule.takes_value && arg.size() > 2 && arg.rfind(short_name, 0) == 0) {
             *inline_value = arg.substr(2);
-            return &spec;
+            return &rule;
         }
     }
     return nullptr;
@@ -196,17 +196,17 @@ Options parse_options(int argc, char **argv) {
             continue;
         }
         std::optional<std::string> value;
-        const OptionSpec *spec = find_option(arg, &value);
-        if (spec == nullptr)
+        const OptionRule *rule = find_option(arg, &value);
+        if (rule == nullptr)
             throw UsageError("unknown option '" + arg + "' (see --help)");
-        if (!spec->takes_value && value)
-            throw UsageError("option " + std::string(spec->long_name) + " takes no value");
-        if (spec->takes_value && !value) {
+        if (!rule->takes_value && value)
+            throw UsageError("option " + std::string(rule->long_name) + " takes no value");
+        if (rule->takes_value && !value) {
             if (i + 1 >= argc)
                 throw UsageError("option " + arg + " needs a value");
             value = argv[++i];
         }
-        spec->apply(opt, raw, value.value_or(""));
+        rule->apply(opt, raw, value.value_or(""));
     }
     if (opt.action != Options::Action::kConvert)
         return opt;
