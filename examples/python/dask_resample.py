@@ -44,7 +44,8 @@ def resample_file(source: str, target: str, rate: int, converter: str = "best") 
     info = soundfile.info(source)
     dtype = _READ_AS.get(info.subtype, "float32")
     samples, rate_in = soundfile.read(source, dtype=dtype, always_2d=True)
-    converted = quilvane.resample(samples, rate_in, rate, converter)
+    # always_2d gives frames x channels, however short the file.
+    converted = quilvane.resample(samples, rate_in, rate, converter, axis=0)
     with soundfile.SoundFile(target, "w", rate, converted.shape[1], info.subtype, format=info.format) as out:
         _no_peak_chunk(out)
         out.write(converted)
