@@ -18,8 +18,8 @@ _Sample = TypeVar("_Sample", bound=np.generic)
 # are to other resamplers' constructors, are the usual cause.
 _NOT_RATES = (
     "{cls}(converter, channels) takes a converter and a channel count, here"
-    " converter={converter!r} and channels={channels!r}; the sample rates are no arguments:"
-    " give the ratio (out_rate / in_rate) to each {call}."
+    " converter={converter!r} and channels={channels!r}; sample rates are not among them:"
+    " give the ratio (out_rate / in_rate) to each {call} call."
 )
 
 

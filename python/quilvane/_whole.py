@@ -133,4 +133,5 @@ def _to_length(block: npt.NDArray[np.float32], frames: int) -> npt.NDArray[np.fl
 
 
 def _rate_text(rate: float) -> str:
-    return str(int(rate)) if rate.is_integer() else repr(rate)
+    """A rate as a caller writes it: 44100 rather than 44100.0."""
+    return str(int(rate)) if rate.is_integer() and rate < 1e15 else repr(rate)
