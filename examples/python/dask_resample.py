@@ -15,11 +15,17 @@ that every worker sees (a shared or network file system).
 
 The same function runs in every case; only the client differs, which is
 why the serial run and a cluster's run give the same bytes.
+
+A file that cannot be read, converted or written does not stop the others:
+each failure is listed on standard error with its reason, no partial output
+is left for it, and the exit status is 1. examples/python/dask_timing.py
+measures the gain over a serial run.
 """
 
 import argparse
 import os
 import sys
+import time
 from typing import TYPE_CHECKING, Dict, List, Optional, Union
 
 import soundfile
@@ -34,20 +40,39 @@ _READ_AS = {"PCM_16": "int16", "PCM_24": "int32", "PCM_32": "int32"}
 # libsndfile's command (sndfile.h) for the PEAK chunk of float files.
 _SFC_SET_ADD_PEAK_CHUNK = 0x1050
 
-# What a task reports. A plain dict: a class defined in this script would be
+# What a task reports: the counts of a converted file, or "error" for one
+# that failed. A plain dict: a class defined in this script would be
 # pickled by value to the workers, and a dict needs nothing of the script.
 Converted = Dict[str, Union[str, int]]
 
 
 def resample_file(source: str, target: str, rate: int, converter: str = "best") -> Converted:
-    """Converts one file; the task that every worker runs."""
+    """Converts one file; the task that every worker runs. A failure is
+    reported, not raised, so that one bad file leaves the batch going."""
+    name = os.path.basename(source)
+    try:
+        return _convert(source, target, rate, converter)
+    except Exception as error:  # anything one file can raise: its reason is the report
+        return {"name": name, "error": f"{type(error).__name__}: {error}"}
+
+
+def _convert(source: str, target: str, rate: int, converter: str) -> Converted:
     info = soundfile.info(source)
     dtype = _READ_AS.get(info.subtype, "float32")
     samples, rate_in = soundfile.read(source, dtype=dtype, always_2d=True)
-    converted = quilvane.resample(samples, rate_in, rate, converter)
-    with soundfile.SoundFile(target, "w", rate, converted.shape[1], info.subtype, format=info.format) as out:
-        _no_peak_chunk(out)
-        out.write(converted)
+    # always_2d gives frames x channels, however short the file.
+    converted = quilvane.resample(samples, rate_in, rate, converter, axis=0)
+    # Written beside the target and renamed into place: a file that fails
+    # half-way leaves nothing that looks converted.
+    partial = os.path.join(os.path.dirname(target), f".{os.path.basename(target)}.part")
+    try:
+        with soundfile.SoundFile(partial, "w", rate, converted.shape[1], info.subtype, format=info.format) as out:
+            _no_peak_chunk(out)
+            out.write(converted)
+        os.replace(partial, target)
+    finally:
+        if os.path.exists(partial):
+            os.remove(partial)
     return {"name": os.path.basename(source), "channels": samples.shape[1], "frames_in": len(samples),
             "frames_out": len(converted), "rate_in": rate_in, "rate_out": rate}
 
@@ -80,7 +105,13 @@ def resample_folder(in_dir: str, out_dir: str, rate: int, converter: str = "best
         return [resample_file(s, t, rate, converter) for s, t in zip(sources, targets)]
     # pure=False: a task writes a file, so it must run even if an equal one ran before.
     futures = client.map(resample_file, sources, targets, rate=rate, converter=converter, pure=False)
-    return client.gather(futures)
+    results = []
+    for name, future in zip(names, futures):
+        try:
+            results.append(future.result())
+        except Exception as error:  # the task itself was lost (a worker died), not the file's fault alone
+            results.append({"name": name, "error": f"{type(error).__name__}: {error}"})
+    return results
 
 
 def main(argv: Optional[List[str]] = None) -> int:
@@ -97,6 +128,7 @@ def main(argv: Optional[List[str]] = None) -> int:
     where.add_argument("--serial", action="store_true", help="convert here, one file after another")
     args = parser.parse_args(argv)
 
+    started = time.perf_counter()
     if args.serial:
         results = resample_folder(args.in_dir, args.out_dir, args.rate, args.converter)
     else:
@@ -117,11 +149,18 @@ def main(argv: Optional[List[str]] = None) -> int:
             if cluster is not None:
                 cluster.close()
 
+    seconds = time.perf_counter() - started
+
+    failed = [r for r in results if "error" in r]
     for r in results:
-        print(f"{r['name']}: {r['channels']} ch, {r['frames_in']} frames at {r['rate_in']} Hz"
-              f" -> {r['frames_out']} at {r['rate_out']} Hz")
-    print(f"{len(results)} files converted")
-    return 0
+        if "error" not in r:
+            print(f"{r['name']}: {r['channels']} ch, {r['frames_in']} frames at {r['rate_in']} Hz"
+                  f" -> {r['frames_out']} at {r['rate_out']} Hz")
+    for r in failed:
+        print(f"{os.path.join(args.in_dir, str(r['name']))}: {r['error']}", file=sys.stderr)
+    print(f"{len(results) - len(failed)} of {len(results)} files converted into '{args.out_dir}',"
+          f" {len(failed)} failed, {seconds:.2f} s")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

@@ -66,12 +66,25 @@ def number(value: Any, what: str) -> float:
     return float(value)
 
 
-def to_frames(x: Any, axis: Any = 0, what: str = "x") -> Tuple[npt.NDArray[Any], Layout]:
+def to_frames(x: Any, axis: Any = None, what: str = "x") -> Tuple[npt.NDArray[Any], Layout]:
     """The samples as a C-ordered float32 array of frames x channels, and the
-    layout to give back."""
+    layout to give back. Without an axis, time runs along axis 0, unless the
+    array looks channels-first: then the caller is asked which it is."""
     array = as_array(x, what)
     if array.ndim not in (1, 2):
         raise Error(f"{what} must be 1-D (mono) or 2-D (frames and channels), not {array.ndim}-D")
+    if axis is None:
+        # More channels than frames is almost always a channels x frames
+        # array read as the other way round, which would convert each
+        # channel's samples as frames. No frames at all is no such array:
+        # read channels-first, it would have no channels.
+        frames, channels = array.shape if array.ndim == 2 else (array.shape[0], 1)
+        if channels > frames > 0:
+            raise Error(
+                f"{what} has shape {array.shape}, which reads as {frames} frames of {channels} channels:"
+                f" for channels x frames give axis=1, for frames x channels axis=0"
+            )
+        axis = 0
     axis = integer(axis, "axis")
     if not -array.ndim <= axis < array.ndim:
         raise Error(f"axis {axis} is out of range for a {array.ndim}-D {what}")
@@ -111,7 +124,8 @@ def stream_frames(x: Any, channels: int, what: str) -> Tuple[npt.NDArray[Any], L
     if array.ndim == 1 and channels != 1:
         raise Error(f"{what} is 1-D, but the stream has {channels} channels: give frames x {channels}")
     if array.ndim == 2 and array.shape[1] != channels:
-        raise Error(f"{what} has {array.shape[1]} channels, but the stream has {channels}")
+        hint = "; channels x frames? give it transposed (.T)" if array.shape[0] == channels else ""
+        raise Error(f"{what} has {array.shape[1]} channels, but the stream has {channels}{hint}")
     if array.dtype == np.float32 and array.ndim == 2 and array.flags.c_contiguous:
         return array, _FLOAT32_FRAMES  # already the library's frames: nothing to do either way
     return to_frames(array, 0, what)

@@ -2,9 +2,10 @@
 
 import enum
 import operator
-from typing import List, NamedTuple, Union
+from typing import List, Literal, NamedTuple, Optional, Union
 
 from . import _quilvane
+from ._errors import Error
 
 
 class Converter(enum.IntEnum):
@@ -17,9 +18,18 @@ class Converter(enum.IntEnum):
     LINEAR = 4
 
 
-ConverterLike = Union[Converter, str, int]
+ConverterName = Literal["best", "medium", "fastest", "zoh", "linear"]
+# Names are also taken in any case ("Best"); a type checker knows the lower-case ones.
+ConverterLike = Union[Converter, ConverterName, int]
 
 _BY_NAME = {member.name.lower(): member for member in Converter}
+_KNOWN = ", ".join(repr(key) for key in _BY_NAME) + ", or 0 to 4"
+
+# The band-limited converters keep one accumulator per channel in a fixed
+# array of this size; the library refuses more with its ">= 1" message.
+SINC_CHANNELS_MAX = 128
+_CODE_BAD_CONVERTER = 10
+_CODE_CHANNELS = 11
 
 
 class ConverterInfo(NamedTuple):
@@ -29,19 +39,17 @@ class ConverterInfo(NamedTuple):
     description: str  # the library's description
 
 
-def converter_id(converter: ConverterLike) -> int:
+def converter_id(converter: ConverterLike, usage: Optional[str] = None) -> int:
     """The library's id for a converter given by name, number or member.
 
-    Numbers are passed on as they are: the library refuses an unknown one
-    with its own code and message when the converter is made.
+    A number that names no converter is refused with the library's code and
+    message, followed by what was given and what is taken; ``usage``, where
+    given, adds what the caller's arguments are.
     """
     if isinstance(converter, str):
         member = _BY_NAME.get(converter.lower())
         if member is None:
-            from ._errors import Error
-
-            known = ", ".join(repr(key) for key in _BY_NAME)
-            raise Error(f"unknown converter {converter!r}: expected one of {known}, or 0 to 4")
+            raise Error(f"unknown converter {converter!r}: expected one of {_KNOWN}")
         return int(member)
     if isinstance(converter, bool):
         raise TypeError("converter must be a name, a number or a quilvane.Converter, not a bool")
@@ -52,7 +60,21 @@ def converter_id(converter: ConverterLike) -> int:
             f"converter must be a name, a number or a quilvane.Converter, not {type(converter).__name__}"
         ) from None
     # Outside an int the library cannot be asked: such a number names no converter.
-    return number if -(2**31) <= number < 2**31 else -1
+    if not -(2**31) <= number < 2**31 or _quilvane.name(number) is None:
+        message = f"{_quilvane.strerror(_CODE_BAD_CONVERTER)} converter={number} is none of {_KNOWN}."
+        raise Error(message + (f" {usage}" if usage else ""), _CODE_BAD_CONVERTER)
+    return number
+
+
+def check_channels(converter: int, channels: int) -> None:
+    """Refuses a channel count above what a band-limited converter takes,
+    saying so: the library's own message speaks only of the lower bound."""
+    if converter in (Converter.BEST, Converter.MEDIUM, Converter.FASTEST) and channels > SINC_CHANNELS_MAX:
+        raise Error(
+            f"the band-limited converters ('best', 'medium', 'fastest') take at most {SINC_CHANNELS_MAX}"
+            f" channels, not {channels}; 'zoh' and 'linear' take any number",
+            _CODE_CHANNELS,
+        )
 
 
 def converters() -> List[ConverterInfo]:

@@ -5,13 +5,16 @@ import numpy as np
 import pytest
 
 import quilvane
-from conftest import make_signal
+from conftest import cut_to, exact_frames, make_signal
 
 RATIO = 48000 / 44100
 
 
 def c_whole(clib, frames: np.ndarray, converter: int = 1) -> np.ndarray:
-    return clib.whole(np.ascontiguousarray(frames, dtype=np.float32), RATIO, converter)
+    """What resample(frames, 44100, 48000) gives by default: the C library's
+    whole stream at its exact length."""
+    block = clib.whole(np.ascontiguousarray(frames, dtype=np.float32), RATIO, converter)
+    return cut_to(block, exact_frames(len(frames), 44100, 48000))
 
 
 @pytest.mark.parametrize(
@@ -70,7 +73,7 @@ def test_integers_go_through_the_sample_helpers_with_clipping(clib, dtype):
 
     to_float, from_float = ((clib.short_to_float, clib.float_to_short) if dtype == np.int16
                             else (clib.int_to_float, clib.float_to_int))
-    floats = clib.whole(to_float(x), RATIO, 0)
+    floats = cut_to(clib.whole(to_float(x), RATIO, 0), exact_frames(len(x), 44100, 48000))
     assert np.abs(floats[:, 0]).max() > 1.0, "the test signal should overshoot full scale"
     assert np.array_equal(got, from_float(floats))
     assert got[:, 0].max() == top and got[:, 0].min() == -top - 1
@@ -94,3 +97,37 @@ def test_empty_input(clib, converter, shape, axis):
     assert got.shape[axis] == len(expected)
     stream = quilvane.Resampler(converter, channels)
     assert len(stream.process(np.zeros((0, channels), np.float32), RATIO, end=True)) == len(expected)
+
+
+# shape, refused without an axis: more channels than frames reads as a
+# channels x frames array given the other way round.
+SHAPES_WITHOUT_AXIS = [
+    ((2, 1000), True),
+    ((1, 2), True),
+    ((2, 2), False),
+    ((0, 2), False),  # no frames: read channels-first it would have no channels
+    ((1000, 2), False),
+    ((1000,), False),
+]
+
+
+@pytest.mark.parametrize("converter", list(quilvane.Converter))
+@pytest.mark.parametrize("shape,refused", SHAPES_WITHOUT_AXIS)
+def test_more_channels_than_frames_needs_an_axis(converter, shape, refused):
+    x = np.ones(shape, np.float32)
+    for call in (lambda **axis: quilvane.resample(x, 44100, 48000, converter, **axis),
+                 lambda **axis: quilvane.simple(x, 48000 / 44100, converter, **axis)):
+        if not refused:
+            assert np.array_equal(call(), call(axis=0))
+            continue
+        with pytest.raises(quilvane.Error, match="axis=1") as raised:
+            call()
+        assert raised.value.code is None
+        # Given, the axis is taken at its word.
+        assert call(axis=1).shape[0] == shape[0]
+
+
+def test_channels_first_with_axis_1_converts_each_channel():
+    x = make_signal(1000, 2)
+    got = quilvane.resample(np.ascontiguousarray(x.T), 44100, 48000, "linear", axis=1)
+    assert np.array_equal(got, quilvane.resample(x, 44100, 48000, "linear").T)

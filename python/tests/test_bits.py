@@ -5,7 +5,7 @@ import numpy as np
 import pytest
 
 import quilvane
-from conftest import make_signal
+from conftest import cut_to, exact_frames, make_signal
 
 CASES = [(converter, channels) for converter in quilvane.Converter for channels in (1, 2, 6)]
 IDS = [f"{converter.name.lower()}-{channels}ch" for converter, channels in CASES]
@@ -41,8 +41,10 @@ def test_whole_signals_and_simple_match_the_c_library(clib, converter, channels)
     for in_rate, out_rate in RATES:
         ratio = out_rate / in_rate
         expected = clib.whole(x, ratio, converter)
-        got = quilvane.resample(as_given(x, channels), in_rate, out_rate, converter)
+        got = quilvane.resample(as_given(x, channels), in_rate, out_rate, converter, length="all")
         assert_same_bits(frames_of(got), expected)
+        exact = quilvane.resample(as_given(x, channels), in_rate, out_rate, converter)
+        assert_same_bits(frames_of(exact), cut_to(expected, exact_frames(len(x), in_rate, out_rate)))
 
         room = int(np.ceil(len(x) * ratio)) + 64
         simple = quilvane.simple(as_given(x, channels), ratio, converter)
@@ -66,7 +68,7 @@ def test_streams_in_random_chunks_match_the_c_library(clib, converter, channels)
 
         # At a constant ratio any cut gives the bits of one call, wherever
         # the C library itself does.
-        whole = quilvane.resample(x, 1.0, ratio, converter)
+        whole = quilvane.resample(x, 1.0, ratio, converter, length="all")
         if not np.array_equal(clib.stream(x, converter, [(n, ratio) for n in cuts]), clib.whole(x, ratio, converter)):
             pytest.xfail("the C library's own output depends on how the stream is cut: a fault of the library")
         assert_same_bits(got, whole)

@@ -20,26 +20,13 @@ def set_ratio(value):
     quilvane.Resampler().ratio = value
 
 
-# (call, library code): the library's own check refuses these.
+# (call, library code): the library's own check refuses these, and its
+# message says all there is to say.
 LIBRARY_ERRORS = [
-    (lambda: quilvane.resample(MONO, 44100, 44100 * 300), 6),
-    (lambda: quilvane.resample(MONO, 44100 * 300, 44100), 6),
-    (lambda: quilvane.Resampler().process(MONO, float("nan")), 6),
-    (lambda: quilvane.Resampler().process(MONO, 0.0), 6),
-    (lambda: set_ratio(257.0), 6),
-    (lambda: pull(1 / 300), 6),
-    (lambda: quilvane.simple(MONO, 1000.0), 6),
     (lambda: quilvane.Resampler("best", 0), 11),
-    (lambda: quilvane.Resampler("medium", 129), 11),
     (lambda: quilvane.Resampler("linear", -3), 11),
     (lambda: quilvane.CallbackResampler(lambda: None, "zoh", 0), 11),
     (lambda: quilvane.resample(np.zeros((10, 0), np.float32), 1, 2), 11),
-    (lambda: quilvane.resample(np.zeros((10, 200), np.float32), 1, 2, "fastest"), 11),
-    (lambda: quilvane.Resampler(5), 10),
-    (lambda: quilvane.Resampler(-1), 10),
-    (lambda: quilvane.resample(MONO, 1, 2, converter=2**40), 10),
-    (lambda: quilvane.simple(MONO, 2.0, converter=7), 10),
-    (lambda: quilvane.CallbackResampler(lambda: None, 9), 10),
 ]
 
 
@@ -50,6 +37,51 @@ def test_library_errors_carry_the_code_and_exact_message(clib, call, code):
     assert raised.value.code == code
     assert str(raised.value) == clib.strerror(code)
     assert isinstance(raised.value, ValueError)
+
+
+# (call, library code, what the message must show): refusals that carry the
+# library's code, where its message alone would hide what was passed or
+# mislead ("Channel count must be >= 1." for 129 channels).
+EXPLAINED_LIBRARY_ERRORS = [
+    (lambda: quilvane.resample(MONO, 44100, 44100 * 300), 6, ["SRC ratio outside", "13230000 / 44100 = 300.0"]),
+    (lambda: quilvane.resample(MONO, 44100 * 300, 44100), 6, ["SRC ratio outside", "44100 / 13230000 = 0.0033"]),
+    (lambda: quilvane.resample(MONO, 0.5, 200.0), 6, ["200 / 0.5 = 400.0"]),
+    (lambda: quilvane.Resampler().process(MONO, float("nan")), 6, ["SRC ratio outside", "ratio=nan"]),
+    (lambda: quilvane.Resampler().process(MONO, 0.0), 6, ["ratio=0.0"]),
+    (lambda: set_ratio(257.0), 6, ["ratio=257.0"]),
+    (lambda: pull(1 / 300), 6, ["ratio=0.00333"]),
+    (lambda: quilvane.simple(MONO, 1000.0), 6, ["ratio=1000.0"]),
+    (lambda: quilvane.Resampler("medium", 129), 11, ["at most 128 channels, not 129"]),
+    (lambda: quilvane.CallbackResampler(lambda: None, "best", 500), 11, ["at most 128 channels, not 500"]),
+    (lambda: quilvane.resample(np.zeros((10, 200), np.float32), 1, 2, "fastest", axis=0), 11,
+     ["at most 128 channels, not 200"]),
+    (lambda: quilvane.simple(np.zeros((300, 129), np.float32), 2.0, "best"), 11, ["at most 128 channels"]),
+    # The sample rates where a converter and a channel count belong.
+    (lambda: quilvane.Resampler(44100, 48000), 10,
+     ["Bad converter number.", "converter=44100 and channels=48000", "sample rates", "process()"]),
+    (lambda: quilvane.CallbackResampler(lambda: None, 44100, 48000), 10,
+     ["converter=44100 and channels=48000", "read()"]),
+    (lambda: quilvane.Resampler(5), 10, ["Bad converter number.", "converter=5 is none of 'best'"]),
+    (lambda: quilvane.Resampler(-1), 10, ["converter=-1"]),
+    (lambda: quilvane.resample(MONO, 1, 2, converter=2**40), 10, [f"converter={2**40}"]),
+    (lambda: quilvane.simple(MONO, 2.0, converter=7), 10, ["Bad converter number.", "converter=7", "0 to 4"]),
+    (lambda: quilvane.CallbackResampler(lambda: None, 9), 10, ["converter=9"]),
+]
+
+
+@pytest.mark.parametrize("call,code,shown", EXPLAINED_LIBRARY_ERRORS)
+def test_library_refusals_say_what_was_passed(call, code, shown):
+    with pytest.raises(quilvane.Error) as raised:
+        call()
+    assert raised.value.code == code
+    for text in shown:
+        assert text in str(raised.value)
+
+
+def test_channel_limits_are_where_the_messages_say():
+    quilvane.Resampler("best", 128)
+    quilvane.Resampler("linear", 129)
+    assert quilvane.resample(np.zeros((200, 129), np.float32), 1, 2, "zoh").shape[1] == 129
 
 
 # The layer's own checks: quilvane.Error without a library code.
@@ -70,6 +102,8 @@ LAYER_ERRORS = [
     (lambda: quilvane.CallbackResampler(lambda: None, dtype=np.uint8), "dtype uint8"),
     (lambda: quilvane.Resampler("linear", 2**31), "at most"),
     (lambda: quilvane.simple(MONO, 2.0, out_frames=-1), "0 or more"),
+    (lambda: quilvane.resample(MONO, 1, 2, length="round"), "'exact' or 'all', not 'round'"),
+    (lambda: quilvane.Resampler("best", 2).process(np.zeros((2, 50), np.float32), 1.0), r"transposed \(\.T\)"),
 ]
 
 
@@ -92,6 +126,7 @@ WRONG_TYPES = [
     lambda: quilvane.Resampler().process(MONO, "2"),
     lambda: quilvane.CallbackResampler("not callable"),
     lambda: quilvane.CallbackResampler(lambda: None).read(2.5, 1.0),
+    lambda: quilvane.resample(MONO, 1, 2, length=None),
 ]
 
 

@@ -136,3 +136,57 @@ def test_pull_output_dtype_and_reset():
     supplied = iter(np.array_split(x, 3))
     whole = np.concatenate([stream.read(100000, 2.0), stream.read(10, 2.0)])
     assert np.array_equal(whole, quilvane.resample(x, 1, 2, "medium"))
+
+
+@pytest.mark.parametrize("converter", ["best", "zoh"])
+@pytest.mark.parametrize("make_supply", [
+    lambda chunks: iter(chunks).__next__,
+    lambda chunks: (lambda it: lambda: next(it))(iter(chunks)),
+    lambda chunks: (lambda gen: gen.__next__)(chunk for chunk in chunks),
+], ids=["iterator", "next", "generator"])
+def test_stop_iteration_from_supply_ends_the_input(converter, make_supply):
+    """next() on a spent iterator is the natural supply; its StopIteration
+    must end the input, not leave read() half-way (where, inside a
+    generator, it would end the caller's loop or become a RuntimeError)."""
+    chunks = np.array_split(make_signal(3000, 2), 7)
+
+    def reads(stream):
+        while len(out := stream.read(1000, 1.7)):
+            yield out
+
+    stream = quilvane.CallbackResampler(make_supply(chunks), converter, 2)
+    got = np.concatenate(list(reads(stream)))
+    # The same stream ended by None, the other way to say it.
+    rest = iter(chunks)
+    expected = np.concatenate(list(reads(quilvane.CallbackResampler(lambda: next(rest, None), converter, 2))))
+    assert np.array_equal(got, expected) and len(got) > 3000 * 1.7 - 10
+    assert stream.read(10, 1.7).shape == (0, 2)  # asked again after the end: still the end
+
+
+@pytest.mark.parametrize("channels,dtype", [(1, np.float32), (2, np.int16), (3, np.float64)])
+def test_reading_no_frames_gives_an_empty_array(channels, dtype):
+    x = make_signal(2000, channels)
+    x = x[:, 0].copy() if channels == 1 else x
+
+    def stream_of(chunks):
+        supplied = FlakySupply(chunks, [])
+        return quilvane.CallbackResampler(supplied, "medium", channels, dtype=dtype), supplied
+
+    chunks = np.array_split(x, 4)
+    plain, _ = stream_of(chunks)
+    expected = [plain.read(n, 1.3) for n in (700, 700, 10000)]
+
+    stream, supplied = stream_of(chunks)
+    empty_shape = (0,) if channels == 1 else (0, channels)
+    got = []
+    for n in (700, 700, 10000):
+        # Before the first read, mid-stream and after the end: nothing asked
+        # of supply(), nothing taken from the stream.
+        calls = supplied.calls
+        empty = stream.read(0, 1.3)
+        assert empty.shape == empty_shape and empty.dtype == dtype
+        assert supplied.calls == calls
+        got.append(stream.read(n, 1.3))
+    assert stream.read(0, 1.3).shape == empty_shape
+    for g, e in zip(got, expected):
+        assert np.array_equal(g, e)
