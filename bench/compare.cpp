@@ -10,12 +10,22 @@
 //     sinusoidally within +-10 %, around 1 and around 48000/44100
 //     (quilvane alone);
 //   - single calls of blocks of 480 frames: the first call of a new
-//     converter, the median and the worst call after the first second.
+//     converter, the median and the worst call after the first second;
+//   - drifts: constant ratios of +-12, +-100 and +-1000 ppm around 1 and
+//     around 48000/44100, each engine made for the nominal rates and told
+//     the drifted ratio, beside the peers' variable-rate modes;
+//   - servo: the ratio moved every block of 256, 480 or 1024 frames by a
+//     random walk within +-100 ppm (crossing 1), against the ratio held at
+//     the nominal one x 1.0001 in blocks of the same size;
+//   - cost: creating and deleting a converter, the heap it holds (the first
+//     and each further one), and its first call against a median call.
 //
 //   quilvane_compare [--time SECONDS] [--reps N] [--quick] [--only TEXT] [--section NAME]...
 //
 // --only keeps the engines whose name contains TEXT (the pairs need both);
-// --section runs only the named sections (fixed, drift, ramp, calls).
+// --section runs only the named sections (fixed, drift, ramp, calls,
+// drifts, servo, cost); without it, all run.
+#include <malloc.h>
 #include <sched.h>
 
 #include <cmath>
@@ -23,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -377,6 +388,233 @@ void calls_section(const std::vector<EngineKind> &all, const Options &o) {
     std::printf("\n");
 }
 
+// The engines that follow a ratio they are told: the converters on the
+// default path and on the other fast paths but the baseline, and the peers'
+// variable-rate modes.
+std::vector<const EngineKind *> follow_kinds(const std::vector<EngineKind> &all) {
+    std::vector<const EngineKind *> k;
+    for (const EngineKind &e : all) {
+        if (!(e.cases & kFollowCases) || e.group == "plain") continue;
+        if (e.group == "quilvane" && (e.name == "quilvane hold" || e.name == "quilvane linear")) continue;
+        if (e.group == "path" && (e.name.find("sse2") != std::string::npos ||
+                                  e.name.find("portable") != std::string::npos))
+            continue;
+        k.push_back(&e);
+    }
+    return k;
+}
+
+// A table of cases (rows) by engines (columns), then each fast row's speed
+// over VResampler hlen 64's in the same case.
+void print_case_rows(const std::vector<std::string> &rows, const std::vector<const EngineKind *> &kinds,
+                     const std::vector<std::vector<double>> &fps) {
+    std::printf("| case |");
+    for (const EngineKind *k : kinds) std::printf(" %s |", k->name.c_str());
+    std::printf("\n|---|");
+    for (size_t k = 0; k < kinds.size(); ++k) std::printf("---:|");
+    std::printf("\n");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::printf("| %s |", rows[r].c_str());
+        for (size_t k = 0; k < kinds.size(); ++k) std::printf(" %s |", cell(fps[r][k] * 1e-6).c_str());
+        std::printf("\n");
+    }
+    std::printf("\n");
+    const long vr = find(kinds, "zita VResampler hlen 64");
+    if (vr < 0) return;
+    const char *const quality[3] = {"best", "medium", "fastest"};
+    std::vector<std::string> fast;
+    for (int q = 0; q < 3; ++q)
+        for (const std::string &row : fast_rows(kinds, quality[q])) fast.push_back(row);
+    std::printf("Speed over zita VResampler hlen 64 (output frames per second, same run, same case).\n\n| case |");
+    for (const std::string &f : fast) std::printf(" %s |", f.c_str());
+    std::printf("\n|---|");
+    for (size_t k = 0; k < fast.size(); ++k) std::printf("---:|");
+    std::printf("\n");
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::printf("| %s |", rows[r].c_str());
+        for (const std::string &f : fast)
+            std::printf(" %s |", cell(fps[r][static_cast<size_t>(find(kinds, f))] / fps[r][static_cast<size_t>(vr)]).c_str());
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
+// Per fast row, the cost of case a over case b (b's speed over a's), for
+// the pairs of rows given.
+void print_cost_ratios(const char *title, const std::vector<std::pair<size_t, size_t>> &pairs,
+                       const std::vector<std::string> &labels, const std::vector<const EngineKind *> &kinds,
+                       const std::vector<std::vector<double>> &fps) {
+    const char *const quality[3] = {"best", "medium", "fastest"};
+    std::vector<std::string> fast;
+    for (int q = 0; q < 3; ++q)
+        for (const std::string &row : fast_rows(kinds, quality[q])) fast.push_back(row);
+    std::printf("%s\n\n| cases |", title);
+    for (const std::string &f : fast) std::printf(" %s |", f.c_str());
+    std::printf("\n|---|");
+    for (size_t k = 0; k < fast.size(); ++k) std::printf("---:|");
+    std::printf("\n");
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        std::printf("| %s |", labels[p].c_str());
+        for (const std::string &f : fast) {
+            const size_t k = static_cast<size_t>(find(kinds, f));
+            std::printf(" %s |", cell(fps[pairs[p].second][k] / fps[pairs[p].first][k]).c_str());
+        }
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
+struct Centre {
+    const char *label;
+    Direction rates;
+};
+constexpr Centre kCentres[] = {{"1", {48000, 48000}}, {"48000/44100", {44100, 48000}}};
+
+// A case made for the centre's rates and told `ratio`, or a servo around it.
+Case told_case(const Direction &d, int ch, long frames, double ratio, double walk) {
+    Feed f{frames, ratio};
+    f.walk = walk;
+    f.told = true;
+    return Case{d.in_rate, d.out_rate, ch, f};
+}
+
+void drifts_section(const std::vector<EngineKind> &all, const Options &o) {
+    const std::vector<const EngineKind *> kinds = follow_kinds(all);
+    const int kPpm[] = {12, 100, 1000};
+    std::vector<Case> cases;
+    std::vector<std::string> rows;
+    std::vector<std::pair<size_t, size_t>> pairs;  // (above, below) per ppm, centre and channels
+    std::vector<std::string> pair_labels;
+    for (const Centre &c : kCentres)
+        for (int ppm : kPpm)
+            for (int ch : kChannels) {
+                const double centre = static_cast<double>(c.rates.out_rate) / c.rates.in_rate;
+                for (int sign : {+1, -1}) {
+                    cases.push_back(told_case(c.rates, ch, kBlockFrames, centre * (1.0 + sign * ppm * 1e-6), 0.0));
+                    rows.push_back(std::string(c.label) + (sign > 0 ? " +" : " -") + std::to_string(ppm) +
+                                   " ppm " + std::to_string(ch) + "ch");
+                }
+                pairs.push_back({cases.size() - 2, cases.size() - 1});
+                pair_labels.push_back(std::string(c.label) + " -/+" + std::to_string(ppm) + " ppm " +
+                                      std::to_string(ch) + "ch");
+            }
+    std::vector<std::vector<double>> out_fps, in_fps;
+    measure_cases(kinds, cases, o, out_fps, in_fps);
+    std::printf("## Drifts\n\nConstant ratios a little above and below 1 and 48000/44100, each engine made "
+                "for the nominal rates and told the drifted ratio before every block (VResampler by its "
+                "relative ratio, soxr by its io ratio, libswresample by its compensation). Millions of "
+                "output frames per second, blocks of %ld input frames, median of %d runs.\n\n",
+                kBlockFrames, o.reps);
+    print_case_rows(rows, kinds, out_fps);
+    // Each engine's output over its input in the timed runs, against the
+    // ratio it was told: an engine that did not follow the drift is named.
+    for (size_t c = 0; c < cases.size(); ++c)
+        for (size_t k = 0; k < kinds.size(); ++k) {
+            const double dev = out_fps[c][k] / in_fps[c][k] / cases[c].feed.center - 1.0;
+            if (std::fabs(dev) > 5e-6)
+                std::printf("Note: %s in case %s made %.1f ppm off the ratio it was told.\n\n",
+                            kinds[k]->name.c_str(), rows[c].c_str(), dev * 1e6);
+        }
+    print_cost_ratios("Cost of a drift below over the same drift above (time per output frame, same run).",
+                      pairs, pair_labels, kinds, out_fps);
+}
+
+void servo_section(const std::vector<EngineKind> &all, const Options &o) {
+    const std::vector<const EngineKind *> kinds = follow_kinds(all);
+    const long kServoBlocks[] = {256, 480, 1024};
+    const double kWalk = 100e-6;
+    std::vector<Case> cases;
+    std::vector<std::string> rows;
+    std::vector<std::pair<size_t, size_t>> pairs;  // (held, servo)
+    std::vector<std::string> pair_labels;
+    for (const Centre &c : kCentres)
+        for (long frames : kServoBlocks)
+            for (int ch : kChannels) {
+                const double centre = static_cast<double>(c.rates.out_rate) / c.rates.in_rate;
+                const std::string tail = " " + std::to_string(frames) + "-frame blocks " + std::to_string(ch) + "ch";
+                cases.push_back(told_case(c.rates, ch, frames, centre * (1.0 + kWalk), 0.0));
+                rows.push_back(std::string("held at ") + c.label + " x 1.0001," + tail);
+                cases.push_back(told_case(c.rates, ch, frames, centre, kWalk));
+                rows.push_back(std::string("servo around ") + c.label + "," + tail);
+                pairs.push_back({cases.size() - 2, cases.size() - 1});
+                pair_labels.push_back(std::string(c.label) + "," + tail);
+            }
+    std::vector<std::vector<double>> out_fps, in_fps;
+    measure_cases(kinds, cases, o, out_fps, in_fps);
+    std::printf("## Servo\n\nThe ratio moved every block by a bounded random walk within +-100 ppm of the "
+                "centre (steps of up to 12.5 ppm, crossing it), the way a loop that locks two clocks drives a "
+                "converter, beside the ratio held at the centre x 1.0001 in blocks of the same size. Millions "
+                "of output frames per second, median of %d runs.\n\n",
+                o.reps);
+    print_case_rows(rows, kinds, out_fps);
+    print_cost_ratios("Cost of the servo over the held ratio (time per output frame, same run).", pairs,
+                      pair_labels, kinds, out_fps);
+}
+
+// Heap bytes in use, mapped blocks included.
+double heap_bytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+}
+
+void cost_section(const std::vector<EngineKind> &all, const Options &o) {
+    const Direction d{44100, 48000};
+    const int ch = 2;
+    const int creations = o.quick ? 20 : 100;
+    const int further = 8;
+    std::printf("## Cost of a converter\n\n%d→%d, %d channels. Create: making and deleting one, the median "
+                "of %d, microseconds, alone and while another of the kind is alive. Heap: bytes in use (malloc's count, mapped blocks included) after "
+                "making the first converter, then what each of %d further ones adds, then what the first "
+                "holds after 100 blocks of %ld frames; MB. First / median: the first call of a new stream "
+                "over a median call after the first second (blocks of %ld frames).\n\n"
+                "| engine | create µs | create beside one, µs | heap, first MB | heap, each further MB | heap after 100 blocks MB | "
+                "first call µs | median call µs | first / median |\n|---|---:|---:|---:|---:|---:|---:|---:|---:|\n",
+                d.in_rate, d.out_rate, ch, creations, further, kCallFrames, kCallFrames);
+    const std::vector<float> sig = noise(kCallFrames * 101, ch);
+    std::vector<float> out(static_cast<size_t>(kCallFrames * 4 * ch));
+    for (const EngineKind &k : all) {
+        if (k.group == "plain" || k.group == "path" || k.name == "quilvane hold" || k.name == "quilvane linear")
+            continue;
+        // Alone, and beside one that stays alive (where an engine shares what
+        // its instances have in common, only the first pays for it).
+        std::vector<double> t, t_beside;
+        for (int i = 0; i < creations; ++i) {
+            const double t0 = seconds_now();
+            k.make(ch, d.in_rate, d.out_rate).reset();
+            t.push_back(seconds_now() - t0);
+        }
+        {
+            std::unique_ptr<Engine> keep = k.make(ch, d.in_rate, d.out_rate);
+            for (int i = 0; i < creations; ++i) {
+                const double t0 = seconds_now();
+                k.make(ch, d.in_rate, d.out_rate).reset();
+                t_beside.push_back(seconds_now() - t0);
+            }
+        }
+        const double h0 = heap_bytes();
+        std::unique_ptr<Engine> first = k.make(ch, d.in_rate, d.out_rate);
+        if (!first) continue;
+        const double h1 = heap_bytes();
+        std::vector<std::unique_ptr<Engine>> more;
+        for (int i = 0; i < further; ++i) more.push_back(k.make(ch, d.in_rate, d.out_rate));
+        const double h2 = heap_bytes();
+        more.clear();
+        for (long b = 0; b < 100; ++b)
+            first->convert(sig.data() + b * kCallFrames * ch, kCallFrames, out.data(), kCallFrames * 4);
+        const double h3 = heap_bytes();
+        first.reset();
+        const Case c{d.in_rate, d.out_rate, ch, constant_feed(d, kCallFrames)};
+        const CallTimes ct = measure_calls(k, c, o.quick ? 200 : 500, 100, o.quick ? 3 : 5);
+        std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", k.name.c_str(), cell(median(t) * 1e6).c_str(),
+                    cell(median(t_beside) * 1e6).c_str(),
+                    cell((h1 - h0) * 1e-6).c_str(), cell((h2 - h1) / further * 1e-6).c_str(),
+                    cell((h3 - h0) * 1e-6).c_str(), cell(ct.first * 1e6).c_str(), cell(ct.median * 1e6).c_str(),
+                    cell(ct.first / ct.median).c_str());
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -391,7 +629,7 @@ int main(int argc, char **argv) {
         else {
             std::fprintf(stderr,
                          "usage: %s [--time SECONDS] [--reps N] [--quick] [--only TEXT] "
-                         "[--section fixed|drift|ramp|calls]...\n",
+                         "[--section fixed|drift|ramp|calls|drifts|servo|cost]...\n",
                          argv[0]);
             return 2;
         }
@@ -413,5 +651,8 @@ int main(int argc, char **argv) {
     if (o.runs("fixed")) fixed_section(kinds, o);
     if (o.runs("drift") || o.runs("ramp")) varying_sections(kinds, o);
     if (o.runs("calls")) calls_section(kinds, o);
+    if (o.runs("drifts")) drifts_section(kinds, o);
+    if (o.runs("servo")) servo_section(kinds, o);
+    if (o.runs("cost")) cost_section(kinds, o);
     return 0;
 }

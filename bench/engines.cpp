@@ -1,6 +1,7 @@
 // The engines of the comparison (engines.h).
 #include "engines.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -16,6 +17,9 @@
 #ifdef HAVE_ZITA_RESAMPLER
 #include <zita-resampler/resampler.h>
 #include <zita-resampler/vresampler.h>
+#endif
+#ifdef HAVE_SOXR
+#include <soxr.h>
 #endif
 #ifdef HAVE_SWRESAMPLE
 extern "C" {
@@ -113,6 +117,44 @@ struct ZitaEngine : Engine {
         return room - r.out_count;
     }
 };
+
+// VResampler told the ratio of every block, relative to the one it was set
+// up for.
+struct VZitaEngine : ZitaEngine<VResampler> {
+    double base = 1.0;
+    bool set_ratio(double ratio) override {
+        r.set_rratio(ratio / base);
+        return true;
+    }
+};
+#endif
+
+#ifdef HAVE_SOXR
+// soxr's variable-rate mode, told the ratio of every block (as input rate
+// over output rate); the change takes effect at once (no slew).
+struct SoxrVrEngine : Engine {
+    soxr_t s = nullptr;
+    ~SoxrVrEngine() override { soxr_delete(s); }
+    long convert(const float *in, long frames, float *out, long room) override {
+        size_t used = 0, made = 0;
+        if (soxr_process(s, in, static_cast<size_t>(frames), &used, out, static_cast<size_t>(room), &made)) std::abort();
+        return static_cast<long>(made);
+    }
+    bool set_ratio(double ratio) override { return soxr_set_io_ratio(s, 1.0 / ratio, 0) == nullptr; }
+};
+
+std::unique_ptr<Engine> make_soxr_vr(int ch, int in_rate, int out_rate) {
+    auto e = std::make_unique<SoxrVrEngine>();
+    const soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, SOXR_VR);
+    soxr_error_t err = nullptr;
+    // The variable-rate mode is made for the highest input-to-output ratio it
+    // will be told (here the nominal one and 10 % more), output rate 1.
+    const double io = static_cast<double>(in_rate) / out_rate;
+    e->s = soxr_create(io * 1.1, 1.0, static_cast<unsigned>(ch), &err, nullptr, &q, nullptr);
+    if (!e->s || err) return nullptr;
+    if (soxr_set_io_ratio(e->s, io, 0)) return nullptr;
+    return e;
+}
 #endif
 
 #ifdef HAVE_SWRESAMPLE
@@ -140,13 +182,37 @@ std::unique_ptr<Engine> make_swr(bool soxr, int precision, int ch, int in_rate, 
     if (swr_init(e->swr) < 0) return nullptr;
     return e;
 }
+
+// libswresample's own engine made for the nominal rates, following the
+// ratio it is told by its compensation: the output stretched by `delta`
+// samples over every `distance`, as a clock-locked player drives it.
+struct SwrCompEngine : SwrEngine {
+    double base = 1.0;
+    static constexpr int kDistance = 1 << 20;
+    bool set_ratio(double ratio) override {
+        const int delta = static_cast<int>(std::lround((ratio / base - 1.0) * kDistance));
+        return swr_set_compensation(swr, delta, kDistance) >= 0;
+    }
+};
+
+std::unique_ptr<Engine> make_swr_comp(int ch, int in_rate, int out_rate) {
+    auto e = std::make_unique<SwrCompEngine>();
+    AVChannelLayout layout;
+    av_channel_layout_default(&layout, ch);
+    if (swr_alloc_set_opts2(&e->swr, &layout, AV_SAMPLE_FMT_FLT, out_rate, &layout, AV_SAMPLE_FMT_FLT, in_rate, 0,
+                            nullptr) < 0)
+        return nullptr;
+    if (swr_init(e->swr) < 0) return nullptr;
+    e->base = static_cast<double>(out_rate) / in_rate;
+    return e;
+}
 #endif
 
 }  // namespace
 
 std::vector<EngineKind> engine_kinds() {
     std::vector<EngineKind> k;
-    const unsigned all = kFixedCases | kDriftCase | kVaryingCases;
+    const unsigned all = kFixedCases | kDriftCase | kVaryingCases | kFollowCases;
     const unsigned peer = kFixedCases | kDriftCase;
     static const char *const qname[] = {"best", "medium", "fastest", "hold", "linear"};
     for (int conv = 0; conv <= 4; ++conv)
@@ -187,13 +253,21 @@ std::vector<EngineKind> engine_kinds() {
                              return nullptr;
                          return e;
                      }});
-    // VResampler, made for varying ratios, is the peer at the drift ratio.
-    k.push_back({"zita VResampler hlen 64", "zita VResampler", kDriftCase,
-                 [](int c, int i, int o) -> std::unique_ptr<Engine> {
-                     auto e = std::make_unique<ZitaEngine<VResampler>>();
-                     if (e->r.setup(static_cast<double>(o) / i, static_cast<unsigned>(c), 64u)) return nullptr;
-                     return e;
-                 }});
+    // VResampler, made for varying ratios, is the peer at the drift ratio and
+    // at the ratios a host moves.
+    for (unsigned h : {64u, 96u})
+        k.push_back({"zita VResampler hlen " + std::to_string(h), "zita VResampler",
+                     (h == 64u ? kDriftCase : 0u) | kFollowCases,
+                     [h](int c, int i, int o) -> std::unique_ptr<Engine> {
+                         auto e = std::make_unique<VZitaEngine>();
+                         e->base = static_cast<double>(o) / i;
+                         if (e->r.setup(e->base, static_cast<unsigned>(c), h)) return nullptr;
+                         return e;
+                     }});
+#endif
+#ifdef HAVE_SOXR
+    k.push_back({"soxr HQ variable-rate", "soxr", kFollowCases,
+                 [](int c, int i, int o) { return make_soxr_vr(c, i, o); }});
 #endif
 #ifdef HAVE_SWRESAMPLE
     k.push_back({"swresample (own engine)", "swresample", peer,
@@ -201,6 +275,8 @@ std::vector<EngineKind> engine_kinds() {
     for (int p : {20, 28})
         k.push_back({"swresample soxr prec " + std::to_string(p), "swresample soxr", peer,
                      [p](int c, int i, int o) { return make_swr(true, p, c, i, o); }});
+    k.push_back({"swresample compensation", "swresample", kFollowCases,
+                 [](int c, int i, int o) { return make_swr_comp(c, i, o); }});
 #endif
     return k;
 }

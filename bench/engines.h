@@ -1,7 +1,8 @@
 // The engines the comparison measures: quilvane's converters on each kernel
 // path, and the peers found at configure time (speexdsp, zita-resampler's
 // Resampler and VResampler, libswresample with its own and its soxr
-// engine), each behind one streaming interface.
+// engine, and their variable-rate modes: VResampler, soxr's SOXR_VR and
+// libswresample's compensation), each behind one streaming interface.
 #ifndef QUILVANE_BENCH_ENGINES_H
 #define QUILVANE_BENCH_ENGINES_H
 
@@ -27,6 +28,7 @@ enum EngineCases : unsigned {
     kFixedCases = 1,    // the constant rate pairs
     kDriftCase = 2,     // a constant ratio whose tap offsets never repeat
     kVaryingCases = 4,  // the ratio changing from block to block (quilvane alone)
+    kFollowCases = 8,   // told a ratio every block: drifts of both signs and a servo
 };
 
 struct EngineKind {

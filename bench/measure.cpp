@@ -1,6 +1,8 @@
 // How the comparison measures (measure.h).
 #include "measure.h"
 
+#include "servo_walk.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,7 +32,7 @@ struct Stream {
 
     // One block; the output frames made.
     long next(Engine &e) {
-        if (c.feed.swing > 0.0) e.set_ratio(c.feed.ratio_at(block));
+        if (c.feed.varies()) e.set_ratio(c.feed.ratio_at(block));
         const long made = e.convert(sig.data() + at * c.channels, c.feed.block_frames, out.data(), room);
         ++block;
         at += c.feed.block_frames;
@@ -60,6 +62,7 @@ double median(std::vector<double> v) {
 }
 
 double Feed::ratio_at(long b) const {
+    if (walk > 0.0) return center * (1.0 + walk * servo_walk(b));
     if (swing <= 0.0) return center;
     return center * (1.0 + swing * std::sin(2.0 * M_PI * static_cast<double>(b % period) / period));
 }

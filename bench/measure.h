@@ -18,14 +18,22 @@ double median(std::vector<double> v);
 
 // The blocks of a stream: block_frames input frames each; the ratio stays
 // at `center`, or with swing > 0 moves every block, block b's being
-// center x (1 + swing x sin(2 pi b / period)).
+// center x (1 + swing x sin(2 pi b / period)), or with walk > 0 follows a
+// clock servo: center x (1 + walk x servo_walk(b)) (servo_walk.h, the same
+// for every engine).
+// With `told`, the engine is told the ratio before every block even when
+// it stays put: it was made for the nominal rates of the case, and follows
+// a drift from them as a clock-locked host drives it.
 struct Feed {
     long block_frames;
     double center;
     double swing = 0.0;
     int period = 100;
+    double walk = 0.0;
+    bool told = false;
     double ratio_at(long block) const;
-    double highest_ratio() const { return center * (1.0 + swing); }
+    bool varies() const { return swing > 0.0 || walk > 0.0 || told; }
+    double highest_ratio() const { return center * (1.0 + (swing > walk ? swing : walk)); }
 };
 
 // One case: the rates an engine is made for, its channels and its feed.

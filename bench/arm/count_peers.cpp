@@ -2,11 +2,11 @@
 // against Debian's armhf packages of them (scripts/bench-arm builds and
 // runs it under qemu-arm with the counting plugin, as it runs quilvane's).
 //
-//   quilvane_arm_count_peers ENGINE CHANNELS IN_RATE OUT_RATE BLOCKS
+//   quilvane_arm_count_peers ENGINE CHANNELS IN_RATE OUT_RATE BLOCKS [held:PPM|servo:PPM]
 //
 // ENGINE: speexdsp:Q (quality 0 to 10), zita:H (zita-resampler's Resampler,
-// half-length H), vzita:H (its VResampler, for varying ratios, here held at
-// the fixed one), swr (libswresample's own engine, default settings),
+// half-length H), vzita:H (its VResampler, for varying ratios: held at the
+// fixed one, or told each block's ratio relative to it), swr (libswresample's own engine, default settings),
 // soxr:P (libswresample's soxr engine at precision P), or none (only the
 // signal).
 #include <cstdint>
@@ -63,6 +63,14 @@ struct ZitaEngine : insn_count::Engine {
     }
 };
 
+struct VZitaEngine : ZitaEngine<VResampler> {
+    double base = 1.0;
+    bool set_ratio(double ratio) override {
+        r.set_rratio(ratio / base);
+        return true;
+    }
+};
+
 struct SwrEngine : insn_count::Engine {
     SwrContext *swr = nullptr;
     ~SwrEngine() override { swr_free(&swr); }
@@ -106,8 +114,9 @@ std::unique_ptr<insn_count::Engine> make_engine(const std::string &kind, int par
         return e;
     }
     if (kind == "vzita") {
-        auto e = std::make_unique<ZitaEngine<VResampler>>();
-        if (e->r.setup(static_cast<double>(out_rate) / in_rate, static_cast<unsigned>(ch),
+        auto e = std::make_unique<VZitaEngine>();
+        e->base = static_cast<double>(out_rate) / in_rate;
+        if (e->r.setup(e->base, static_cast<unsigned>(ch),
                        static_cast<unsigned>(param)))
             return nullptr;
         return e;
@@ -124,7 +133,8 @@ int main(int argc, char **argv) {
         insn_count::parse_args(argc, argv, "none, speexdsp:Q, zita:H, vzita:H, swr, soxr:P");
     const double ratio = static_cast<double>(a.out_rate) / a.in_rate;
     const std::string engine = a.engine;
-    if (engine == "none") return insn_count::report(insn_count::stream_blocks(nullptr, a.channels, a.blocks, ratio));
+    if (engine == "none")
+        return insn_count::report(insn_count::stream_blocks(nullptr, a.channels, a.blocks, ratio, a.feed));
     const size_t colon = engine.find(':');
     const std::string kind = engine.substr(0, colon);
     if (kind != "speexdsp" && kind != "zita" && kind != "vzita" && kind != "swr" && kind != "soxr") {
@@ -138,5 +148,5 @@ int main(int argc, char **argv) {
         std::printf("unsupported\n");
         return 3;
     }
-    return insn_count::report(insn_count::stream_blocks(e.get(), a.channels, a.blocks, ratio));
+    return insn_count::report(insn_count::stream_blocks(e.get(), a.channels, a.blocks, ratio, a.feed));
 }

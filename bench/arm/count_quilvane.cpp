@@ -2,7 +2,7 @@
 // signal through one converter, under qemu-arm with the counting plugin
 // (scripts/bench-arm runs it).
 //
-//   quilvane_arm_count ENGINE CHANNELS IN_RATE OUT_RATE BLOCKS
+//   quilvane_arm_count ENGINE CHANNELS IN_RATE OUT_RATE BLOCKS [held:PPM|servo:PPM]
 //
 // ENGINE: best, medium, fastest, hold or linear; a sinc converter may name
 // a kernel path after a colon ("best:plain", "best:portable"), which the
@@ -50,6 +50,10 @@ struct QuilvaneEngine : insn_count::Engine {
         }
         return made;
     }
+    bool set_ratio(double r) override {
+        ratio = r;
+        return true;
+    }
 };
 
 int converter_id(const std::string &name) {
@@ -83,7 +87,8 @@ int main(int argc, char **argv) {
         argc, argv, "none, best, medium, fastest, hold, linear; best:plain and so on for a kernel path");
     const double ratio = static_cast<double>(a.out_rate) / a.in_rate;
     const std::string engine = a.engine;
-    if (engine == "none") return insn_count::report(insn_count::stream_blocks(nullptr, a.channels, a.blocks, ratio));
+    if (engine == "none")
+        return insn_count::report(insn_count::stream_blocks(nullptr, a.channels, a.blocks, ratio, a.feed));
 
     const size_t colon = engine.find(':');
     const int conv = converter_id(engine.substr(0, colon));
@@ -103,5 +108,5 @@ int main(int argc, char **argv) {
         }
     }
     QuilvaneEngine e(s, a.channels, ratio);
-    return insn_count::report(insn_count::stream_blocks(&e, a.channels, a.blocks, ratio));
+    return insn_count::report(insn_count::stream_blocks(&e, a.channels, a.blocks, ratio, a.feed));
 }

@@ -19,6 +19,26 @@ import sys
 PAIRS = [(44100, 48000), (96000, 44100), (48000, 44100), (1000000, 1000012)]
 PAIR_NAMES = {(44100, 48000): "44.1→48", (96000, 44100): "96→44.1", (48000, 44100): "48→44.1",
               (1000000, 1000012): "drift 1.000012"}
+# Drifts of +-12, +-100 and +-1000 ppm around 1 and around 48000/44100
+# (blocks of 4096 frames), as (above, below) pairs.
+DRIFT_PPM = [12, 100, 1000]
+DRIFTS = []
+for ppm in DRIFT_PPM:
+    DRIFTS.append(((1000000, 1000000 + ppm), (1000000 + ppm, 1000000)))
+    DRIFTS.append(((44100000, 48000000 + 48 * ppm), (44100000, 48000000 - 48 * ppm)))
+    PAIR_NAMES[DRIFTS[-2][0]] = "1 +%d ppm" % ppm
+    PAIR_NAMES[DRIFTS[-2][1]] = "1 -%d ppm" % ppm
+    PAIR_NAMES[DRIFTS[-1][0]] = "48/44.1 +%d ppm" % ppm
+    PAIR_NAMES[DRIFTS[-1][1]] = "48/44.1 -%d ppm" % ppm
+# The servo (blocks of 480 frames, the ratio moved every block within
+# +-100 ppm) beside the ratio held at the centre x 1.0001 in the same blocks,
+# as (held, servo) pairs.
+SERVOS = []
+for centre, label in [((48000, 48000), "1"), ((44100, 48000), "48/44.1")]:
+    held, servo = centre + ("held:100",), centre + ("servo:100",)
+    SERVOS.append((held, servo))
+    PAIR_NAMES[held] = "held %s x 1.0001" % label
+    PAIR_NAMES[servo] = "servo %s" % label
 CHANNELS = [1, 2]
 CHANNEL_NAMES = {1: "mono", 2: "stereo"}
 SINC = ["best", "medium", "fastest"]
@@ -43,7 +63,7 @@ class Runner:
 
     def command(self, driver, engine, ch, pair, blocks):
         qemu, prog = (self.armel, self.quilvane) if driver == "armel" else (self.armhf, self.peers)
-        return qemu + [prog, engine, str(ch), str(pair[0]), str(pair[1]), str(blocks)]
+        return qemu + [prog, engine, str(ch), str(pair[0]), str(pair[1]), str(blocks)] + list(pair[2:])
 
     def run(self, driver, engine, ch, pair, blocks):
         """(instructions, output frames), or None where the engine cannot take the ratio."""
@@ -86,7 +106,13 @@ def main():
     ap.add_argument("--blocks", default="2,8", help="the two run lengths, in blocks of 4096 input frames")
     ap.add_argument("--jobs", type=int, default=1, help="runs at once (the counts do not depend on it)")
     ap.add_argument("--only", default="", help="only the rows whose name contains this text")
+    ap.add_argument("--cases", default="fixed",
+                    help="comma-separated: fixed (the rate pairs and the drift 1.000012), drifts (+-12, +-100 "
+                         "and +-1000 ppm around 1 and 48000/44100), servo (a ratio moved every block)")
     args = ap.parse_args()
+    args.cases = set(args.cases.split(","))
+    if not args.cases <= {"fixed", "drifts", "servo"}:
+        ap.error("--cases takes fixed, drifts and servo")
     args.blocks = tuple(int(x) for x in args.blocks.split(","))
     if len(args.blocks) != 2 or not 0 <= args.blocks[0] < args.blocks[1]:
         ap.error("--blocks takes two lengths, the shorter first")
@@ -105,7 +131,12 @@ def main():
     rows = [r for r in rows if args.only in r[0]]
     drivers = sorted({r[1] for r in rows})
 
-    cases = [(pair, ch) for pair in PAIRS for ch in CHANNELS]
+    pairs = list(PAIRS) if "fixed" in args.cases else []
+    if "drifts" in args.cases:
+        pairs += [p for d in DRIFTS for p in d]
+    if "servo" in args.cases:
+        pairs += [p for s in SERVOS for p in s]
+    cases = [(pair, ch) for pair in pairs for ch in CHANNELS]
     jobs = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for driver in drivers:
@@ -141,12 +172,18 @@ def main():
         print("| signal generator, %s |" % labels[driver] + "".join(
             " %s |" % fmt(generator[(driver, c)] / in_diff * p[0] / p[1]) for p, c in cases))
     print()
+    names = {r[0] for r in rows}
 
     def value(name, pair, ch):
         return per_frame.get((name, pair, ch))
 
     def ratio(a, b):
         return None if a is None or b is None or b == 0 else a / b
+
+    if "drifts" in args.cases or "servo" in args.cases:
+        varying_tables(args, names, value, ratio)
+    if "fixed" not in args.cases:
+        return
 
     # Ratios: (text, first, second, limit, cells the limit applies to, strict).
     main_pairs = [(44100, 48000), (96000, 44100)]
@@ -174,7 +211,6 @@ def main():
         for c in SINC:
             comparisons.append(("%s / its %s kernel" % (c, path), "quilvane " + c,
                                 "quilvane %s (%s kernel)" % (c, path), None, [], False))
-    names = {r[0] for r in rows}
     verdicts = []
     print("Ratios of instructions per output frame (the first over the second; below 1: fewer). "
           "Limits from the targets, for the cells marked *.\n")
@@ -222,6 +258,54 @@ def main():
             print("- %s %s %.1f: missed in %d of %d (%s)" % (
                 text, rel, limit, len(missed), len(cells),
                 ", ".join("%s %s %s" % (PAIR_NAMES[p], CHANNEL_NAMES[c], fmt_ratio(r)) for p, c, r in missed)))
+
+
+def varying_tables(args, names, value, ratio):
+    """The drifts and the servo: each sinc converter over VResampler hlen 64,
+    below 1 over above, the servo over the held ratio; with their limits."""
+    lines = []   # (text, limit, [(label, ch, ratio)])
+    vr = "zita VResampler hlen 64"
+    cells = []
+    if "drifts" in args.cases:
+        cells += [p for d in DRIFTS for p in d]
+    if "servo" in args.cases:
+        cells += [p for s in SERVOS for p in s]
+    if vr in names:
+        for c, limit in zip(SINC, [1.5, 0.8, 0.5]):
+            if "quilvane " + c in names:
+                lines.append(("%s / %s" % (c, vr), limit,
+                              [(PAIR_NAMES[p], ch, ratio(value("quilvane " + c, p, ch), value(vr, p, ch)))
+                               for p in cells for ch in CHANNELS]))
+    for c in SINC:
+        name = "quilvane " + c
+        if name not in names:
+            continue
+        if "drifts" in args.cases:
+            lines.append(("%s below / above" % c, 1.2,
+                          [(PAIR_NAMES[a].replace("+", "-/+"), ch, ratio(value(name, b, ch), value(name, a, ch)))
+                           for a, b in DRIFTS for ch in CHANNELS]))
+        if "servo" in args.cases:
+            lines.append(("%s servo / held" % c, 1.3,
+                          [(PAIR_NAMES[s], ch, ratio(value(name, s, ch), value(name, h, ch)))
+                           for h, s in SERVOS for ch in CHANNELS]))
+    print("Drifts and the servo: ratios of instructions per output frame (the first over the second), "
+          "with the limits of the targets.\n")
+    for text, limit, row in lines:
+        print("| %s (≤ %.1f) |" % (text, limit) + "".join(" %s %s |" % (l, CHANNEL_NAMES[ch]) for l, ch, _ in row))
+        print("|---|" + "---:|" * len(row))
+        print("| |" + "".join(" %s |" % fmt_ratio(r) for _, _, r in row))
+        print()
+    print("Targets (drifts and servo):\n")
+    for text, limit, row in lines:
+        missed = [(l, ch, r) for l, ch, r in row if r is None or r > limit]
+        if not missed:
+            print("- %s ≤ %.1f: met (%d cells; worst %s)" % (text, limit, len(row),
+                                                          fmt_ratio(max(r for _, _, r in row))))
+        else:
+            print("- %s ≤ %.1f: missed in %d of %d (worst %s)" % (
+                text, limit, len(missed), len(row),
+                fmt_ratio(max((r for _, _, r in missed if r is not None), default=None))))
+    print()
 
 
 if __name__ == "__main__":
