@@ -1,19 +1,20 @@
-"""Builds the quilvane extension from the library's own sources.
+"""Builds the quilvane extension: the bindings, linked with the library.
 
-The library is compiled into the extension (nothing is linked at run time)
-with the flags that keep its output fixed to the bit: no contraction into
-fused multiply-adds, no fast-math. Its sources are found by walking its
-folders, so that new files and subfolders come in by themselves; the fast
-kernels enable their instruction sets inside their own files, and choose
-among them at run time, exactly as in the CMake build.
+The library itself is built by its own CMake description (the archive of
+cmake/python-archive), so that the wheel has the sources and flags of
+libquilvane.so and no list of its own; CMake 3.25 or later must be on PATH.
+The bindings are compiled here, with Python's flags and the library's
+exactness flags (no contraction into fused multiply-adds, no fast-math),
+which CMake writes out beside the archive.
 
 QUILVANE_BUILD_JOBS sets how many files compile at once (default: the
 number of CPUs).
 """
 
 import os
-import platform
 import re
+import shutil
+import subprocess
 from concurrent.futures import ThreadPoolExecutor
 
 import pybind11
@@ -21,16 +22,6 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
-LIBRARY_FOLDERS = ("frame", "simple", "sinc")
-
-
-def library_sources():
-    found = []
-    for folder in LIBRARY_FOLDERS:
-        for parent, dirs, files in os.walk(os.path.join(ROOT, folder)):
-            dirs.sort()
-            found += [os.path.join(parent, f) for f in sorted(files) if f.endswith(".cpp")]
-    return [os.path.relpath(path, ROOT) for path in found]
 
 
 def binding_sources():
@@ -46,47 +37,47 @@ def library_version():
     return match.group(1)
 
 
-def exactness_flags():
-    flags = ["-ffp-contract=off", "-fno-fast-math"]
-    # SSE2 arithmetic, not x87, where the target is 32-bit x86.
-    if re.fullmatch(r"i.86|x86", platform.machine()):
-        flags += ["-msse2", "-mfpmath=sse"]
-    return flags
+def build_jobs():
+    return int(os.environ.get("QUILVANE_BUILD_JOBS", "0")) or os.cpu_count() or 1
 
 
-# The library's files are compiled as CMakeLists.txt compiles them. Python's
-# own build flags, which come first, are meant for CPython's C code: they
-# stay on the bindings, and are undone here for the library (-fwrapv alone
-# costs the sinc kernels some 5 to 10 %).
-LIBRARY_FLAGS = ["-fno-wrapv", "-fno-stack-protector", "-fno-exceptions", "-fno-rtti",
-                 "-fvisibility-inlines-hidden"]
+def build_library_archive(build_dir):
+    """Configures and builds the archive; returns its path and the exactness flags."""
+    if shutil.which("cmake") is None:
+        raise RuntimeError("building quilvane needs CMake 3.25 or later on PATH")
+    configure = ["cmake", "-S", os.path.join(ROOT, "cmake", "python-archive"), "-B", build_dir,
+                 "-DCMAKE_BUILD_TYPE=Release", "-DQUILVANE_BUILD_TESTS=OFF", "-DQUILVANE_BUILD_TOOLS=OFF"]
+    if shutil.which("ninja"):
+        configure += ["-G", "Ninja"]
+    subprocess.run(configure, check=True)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "quilvane_python", "-j", str(build_jobs())],
+                   check=True)
+    with open(os.path.join(build_dir, "python-link.txt"), encoding="utf-8") as link:
+        archive, flags = link.read().split("\n")[:2]
+    return archive, [flag for flag in flags.split("\t") if flag]
 
 
-class parallel_build_ext(build_ext):
-    """Compiles the extension's files in parallel (setuptools would compile
-    them one after another), the library's with the library's own flags."""
+class library_build_ext(build_ext):
+    """Builds the library's archive with CMake first, then compiles the
+    bindings in parallel (setuptools would compile them one after another)
+    with the library's exactness flags, and links the two."""
 
     def finalize_options(self):
         super().finalize_options()
         # Every file, every time: setuptools would keep an object file newer
-        # than its source even when a header it includes (a kernel's body)
-        # or the flags have changed since.
+        # than its source even when a header it includes has changed since.
         self.force = True
 
     def build_extension(self, ext):
-        jobs = int(os.environ.get("QUILVANE_BUILD_JOBS", "0")) or os.cpu_count() or 1
+        archive, exactness_flags = build_library_archive(os.path.join(os.path.abspath(self.build_temp), "library"))
+        ext.extra_compile_args = list(ext.extra_compile_args) + exactness_flags
+        ext.extra_objects = list(ext.extra_objects) + [archive]
         compiler = self.compiler
         serial_compile = compiler.compile
-        library = set(library_sources())
-
-        def compile_one(source, args, kwargs):
-            if source in library:
-                kwargs = dict(kwargs, extra_postargs=list(kwargs.get("extra_postargs") or []) + LIBRARY_FLAGS)
-            return serial_compile([source], *args, **kwargs)
 
         def compile_in_parallel(sources, *args, **kwargs):
-            with ThreadPoolExecutor(max_workers=max(jobs, 1)) as pool:
-                parts = pool.map(lambda source: compile_one(source, args, kwargs), sources)
+            with ThreadPoolExecutor(max_workers=build_jobs()) as pool:
+                parts = pool.map(lambda source: serial_compile([source], *args, **kwargs), sources)
                 return [obj for objects in parts for obj in objects]
 
         compiler.compile = compile_in_parallel
@@ -98,19 +89,20 @@ class parallel_build_ext(build_ext):
 
 extension = Extension(
     "quilvane._quilvane",
-    sources=binding_sources() + library_sources(),
+    sources=binding_sources(),
     include_dirs=[ROOT, os.path.join(ROOT, "include"), pybind11.get_include()],
     language="c++",
-    # The flags come after Python's own, so they are the ones in force:
-    # optimised as the library's Release build, without the debug
-    # information that would make the module ten times its size.
-    extra_compile_args=["-std=c++20", "-O3", "-g0", "-fvisibility=hidden", *exactness_flags()],
-    extra_link_args=["-g0"],
+    # After Python's own flags, so they are the ones in force: optimised as
+    # the library's Release build, without the debug information that would
+    # make the module ten times its size.
+    extra_compile_args=["-std=c++20", "-O3", "-g0", "-fvisibility=hidden"],
+    # The archive's exported functions stay inside the module.
+    extra_link_args=["-g0", "-Wl,--exclude-libs,ALL"],
     libraries=["m"],
 )
 
 setup(
     version=library_version(),
     ext_modules=[extension],
-    cmdclass={"build_ext": parallel_build_ext},
+    cmdclass={"build_ext": library_build_ext},
 )
