@@ -143,24 +143,40 @@ inline const float *input_pointer(std::span<const float> input) {
     return detail::text_or_empty(src_get_description(static_cast<int>(type)));
 }
 
-// The names users type for the converters, in one table: the canonical name
-// of each converter first, then its other spellings, then its id.
+// The names users type for the converters, in one table: first the
+// canonical name of each converter, in the order of the ids, then the other
+// spellings and the ids themselves.
 struct converter_alias {
     std::string_view name;
     converter_type type;
 };
 inline constexpr converter_alias converter_aliases[] = {
-    {"best", converter_type::sinc_best},       {"medium", converter_type::sinc_medium},
-    {"fastest", converter_type::sinc_fastest}, {"zoh", converter_type::zoh},
-    {"linear", converter_type::linear},        {"sinc-best", converter_type::sinc_best},
-    {"sinc-medium", converter_type::sinc_medium}, {"sinc-fastest", converter_type::sinc_fastest},
-    {"hold", converter_type::zoh},             {"0", converter_type::sinc_best},
-    {"1", converter_type::sinc_medium},        {"2", converter_type::sinc_fastest},
-    {"3", converter_type::zoh},                {"4", converter_type::linear},
+    {"best", converter_type::sinc_best},
+    {"medium", converter_type::sinc_medium},
+    {"fastest", converter_type::sinc_fastest},
+    {"zoh", converter_type::zoh},
+    {"linear", converter_type::linear},
+    {"sinc-best", converter_type::sinc_best},
+    {"sinc-medium", converter_type::sinc_medium},
+    {"sinc-fastest", converter_type::sinc_fastest},
+    {"hold", converter_type::zoh},
+    {"0", converter_type::sinc_best},
+    {"1", converter_type::sinc_medium},
+    {"2", converter_type::sinc_fastest},
+    {"3", converter_type::zoh},
+    {"4", converter_type::linear},
 };
 
-// The canonical names, in the order of the ids.
-inline constexpr std::array<std::string_view, 5> converter_names = {"best", "medium", "fastest", "zoh", "linear"};
+// The canonical names, indexed by id: the table's first rows.
+inline constexpr std::array<std::string_view, 5> converter_names = [] {
+    std::array<std::string_view, 5> names{};
+    for (std::size_t id = 0; id < names.size(); ++id) {
+        if (static_cast<std::size_t>(converter_aliases[id].type) != id)
+            throw "the canonical names must come first, in the order of the ids";  // fails the compile
+        names[id] = converter_aliases[id].name;
+    }
+    return names;
+}();
 
 // The converter a name selects (exactly as written: lower case, no blanks),
 // or nothing.

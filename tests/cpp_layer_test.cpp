@@ -143,6 +143,16 @@ TEST(CppLayerErrors, CreationFailuresThrowTheCreationCode) {
     }
     // 128 is the last count the band-limited converters take.
     EXPECT_EQ(quilvane::converter(converter_type::sinc_fastest, 128).channels(), 128);
+    // Hold and linear refuse large counts only where long has 32 bits.
+    if (sizeof(long) == 4) {
+        try {
+            quilvane::converter conv(converter_type::zoh, 1048576);
+            ADD_FAILURE() << "created a hold with 1048576 channels";
+        } catch (const quilvane::error &e) {
+            EXPECT_EQ(e.code(), SRC_E_CHANNELS);
+            EXPECT_STREQ(e.what(), "too many channels for this converter: 1048576");
+        }
+    }
 }
 
 TEST(CppLayerErrors, LookupsOfUnknownIdsAreEmpty) {
