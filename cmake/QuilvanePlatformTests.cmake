@@ -7,6 +7,14 @@ endif()
 add_test(NAME library_naming
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/tests/packaging/library_naming.cmake)
+# The generated file the check reads is Ninja's; a cross build finds its
+# GoogleTest another way (cmake/QuilvaneTestDependencies.cmake).
+if(CMAKE_GENERATOR STREQUAL "Ninja" AND NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME tests_optional
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DWORK_DIR=${PROJECT_BINARY_DIR}/tests-optional
+      -DGENERATOR=${CMAKE_GENERATOR} -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+      -P ${PROJECT_SOURCE_DIR}/tests/packaging/tests_optional.cmake)
+endif()
 add_test(NAME float_flags
   COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
     -P ${PROJECT_SOURCE_DIR}/tests/packaging/float_flags.cmake)

@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "error_text.h"
 #include "tone.h"
 
 enum { IN_FRAMES = 22051, IN_RATE = 44100, OUT_RATE = 96000 };
@@ -34,7 +35,7 @@ static int convert(int type, int channels, const float *in, float *out, long cap
     data.ratio = ratio;
     const int error = src_simple(&data, type, channels);
     if (error != SRC_E_OK) {
-        fprintf(stderr, "src_simple: %s\n", src_strerror(error));
+        fprintf(stderr, "src_simple: %s\n", error_text(error));
         return 0;
     }
     *made = data.out_frames_made;

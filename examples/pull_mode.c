@@ -15,6 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "error_text.h"
 #include "tone.h"
 
 enum { IN_FRAMES = 48000, CHUNK = 700, READ = 512 };
@@ -50,7 +51,7 @@ int main(void) {
     int error;
     SRC_STATE *conv = src_callback_new(supply, SRC_CONV_SINC_FASTEST, 1, &error, &feed);
     if (conv == NULL) {
-        fprintf(stderr, "src_callback_new: %s\n", src_strerror(error));
+        fprintf(stderr, "src_callback_new: %s\n", error_text(error));
         return 1;
     }
     long made = 0;
@@ -64,7 +65,7 @@ int main(void) {
     error = src_error(conv);
     src_delete(conv);
     if (error != SRC_E_OK) {
-        fprintf(stderr, "src_callback_read: %s\n", src_strerror(error));
+        fprintf(stderr, "src_callback_read: %s\n", error_text(error));
         return 1;
     }
 
@@ -77,7 +78,7 @@ int main(void) {
     all.ratio = RATIO;
     error = src_simple(&all, SRC_CONV_SINC_FASTEST, 1);
     if (error != SRC_E_OK) {
-        fprintf(stderr, "src_simple: %s\n", src_strerror(error));
+        fprintf(stderr, "src_simple: %s\n", error_text(error));
         return 1;
     }
 

@@ -2,9 +2,9 @@
  * Push mode: a stereo stream converted block by block from 44100 to 48000 Hz
  * with src_process, then drained. At the end of the input the converter
  * still holds the last frames back (the filter reaches ahead of each output
- * frame); they come out of calls with end_of_input set and an empty block at
- * a valid address, repeated until a call makes no frame. A null data_in there
- * would read as "no input yet" and the stream would end short.
+ * frame); they come out of calls with end_of_input set and an empty block
+ * (no input frames, data_in null or any address outside the output),
+ * repeated until a call makes no frame.
  *
  * Checks: the frames and the samples are exactly those of src_simple on the
  * whole input, and the tone keeps its level.
@@ -16,6 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "error_text.h"
 #include "tone.h"
 
 enum { CHANNELS = 2, IN_FRAMES = 44100, BLOCK = 1024, ROOM = 1000 };
@@ -32,17 +33,16 @@ int main(void) {
     int error;
     SRC_STATE *conv = src_new(SRC_CONV_SINC_MEDIUM, CHANNELS, &error);
     if (conv == NULL) {
-        fprintf(stderr, "src_new: %s\n", src_strerror(error));
+        fprintf(stderr, "src_new: %s\n", error_text(error));
         return 1;
     }
 
-    static const float no_input[CHANNELS]; /* the empty block's valid address */
     long used = 0, made = 0;
     for (;;) {
         SRC_DATA block;
         memset(&block, 0, sizeof block);
         const long left = IN_FRAMES - used;
-        block.data_in = left > 0 ? in + used * CHANNELS : no_input;
+        block.data_in = left > 0 ? in + used * CHANNELS : NULL;
         block.in_frames = left < BLOCK ? left : BLOCK;
         block.data_out = block_out;
         block.out_frames = ROOM;
@@ -50,7 +50,7 @@ int main(void) {
         block.ratio = RATIO;
         error = src_process(conv, &block);
         if (error != SRC_E_OK) {
-            fprintf(stderr, "src_process: %s\n", src_strerror(error));
+            fprintf(stderr, "src_process: %s\n", error_text(error));
             return 1;
         }
         if (made + block.out_frames_made > out_capacity) {
@@ -75,7 +75,7 @@ int main(void) {
     all.ratio = RATIO;
     error = src_simple(&all, SRC_CONV_SINC_MEDIUM, CHANNELS);
     if (error != SRC_E_OK) {
-        fprintf(stderr, "src_simple: %s\n", src_strerror(error));
+        fprintf(stderr, "src_simple: %s\n", error_text(error));
         return 1;
     }
 

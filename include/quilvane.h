@@ -37,7 +37,7 @@ typedef struct SRC_STATE SRC_STATE;
 
 /* One block of a conversion. The caller owns it and its buffers. */
 typedef struct SRC_DATA {
-    const float *data_in;   /* first input frame; never null, not even to drain */
+    const float *data_in;   /* first input frame; may be null only with in_frames 0 */
     float *data_out;        /* where output frames go */
     long in_frames;         /* input frames available (negative is read as 0) */
     long out_frames;        /* output capacity in frames (negative is read as 0) */
@@ -51,8 +51,9 @@ typedef struct SRC_DATA {
  * Pull-mode supply function. It gets the opaque pointer given to
  * src_callback_new and the address of a pointer to set to the first of the
  * frames it supplies; it returns how many frames it supplies, 0 at the end of
- * the input. The frames must stay readable and unchanged until the library
- * asks for more, or the object is reset or deleted.
+ * the input (the pointer may then be left as it is, or set to null). The
+ * frames must stay readable and unchanged until the library asks for more,
+ * or the object is reset or deleted.
  */
 typedef long (*src_feed_fn)(void *cb_data, float **data);
 
@@ -118,12 +119,17 @@ QUILVANE_API SRC_STATE *src_delete(SRC_STATE *state);
 /* Converts one block in push mode. Returns 0 or an error code; on success
  * in_frames_used and out_frames_made of the block tell what was done.
  * To end a stream, set end_of_input on the last block, then call again with
- * end_of_input set and an empty block (in_frames 0) whose data_in is a valid
- * address, until a call makes no frame: a null data_in reads as "no input
- * yet", and a sinc converter then keeps the frames its filter holds back.
- * A data_in inside the output area is an overlap (SRC_E_OVERLAP) even with
- * in_frames 0. After the end, src_reset starts a new stream: until then a
- * sinc converter takes no more input, while hold and linear carry on.
+ * end_of_input set and an empty block (in_frames 0, data_in null or outside
+ * the output area) until a call makes no frame: a sinc converter gives the
+ * frames its filter holds back only then. A data_in inside the output area
+ * is an overlap (SRC_E_OVERLAP) even with in_frames 0. After the end,
+ * src_reset starts a new stream: until then a sinc converter takes no more
+ * input, while hold and linear carry on.
+ * The sinc converters' output does not depend on how the stream is cut into
+ * blocks. Hold and linear re-base their position at every call: when the
+ * input length times the ratio is a whole number (and the step 1/ratio is
+ * not exact), a cut stream may have one frame more or fewer at its end than
+ * one call over the whole input; the frames both make are the same.
  * Output lengths (hold and linear lag the input by one frame) and examples:
  * docs/streams.md, examples/. */
 QUILVANE_API int src_process(SRC_STATE *state, SRC_DATA *data);

@@ -9,9 +9,21 @@
  *       [&]() -> std::span<const float> { return next_block(); });
  *   auto got = p.read(output, 2.0);
  *
- * Objects own their C converter and are move-only; failures throw
- * quilvane::error, which carries the library's code and message. Buffers are
- * spans of interleaved samples, their sizes multiples of the channel count.
+ * Objects own their C converter and are move-only. Buffers are spans of
+ * interleaved samples, their sizes multiples of the channel count.
+ *
+ * Errors: every failure this layer reports is a quilvane::error (a
+ * std::runtime_error), so one catch clause takes them all. code() is the
+ * library's code for the kind of failure, what() the library's message, or
+ * the layer's own where it can say more: a buffer holding a partial frame
+ * (SRC_E_SIZE_MISMATCH), too many channels for the converter
+ * (SRC_E_CHANNELS), an object moved from or released (SRC_E_NULL_STATE).
+ * An exception thrown by a pull converter's supply function leaves read()
+ * as it was thrown, and std::bad_alloc may leave a constructor.
+ *
+ * Converter names: converter_from_name("best") and the others users type;
+ * converter_names lists the canonical ones.
+ *
  * Nothing here is compiled into the library or exported from it.
  */
 #ifndef QUILVANE_HPP
@@ -25,10 +37,14 @@
 
 #include "quilvane.h"
 
+#include <array>
 #include <climits>
+#include <concepts>
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <ranges>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -46,11 +62,13 @@ enum class converter_type : int {
     linear = SRC_CONV_LINEAR,
 };
 
-// A failure reported by the library: its code and its message.
+// Every failure the layer reports: the library's code for its kind, and the
+// library's message or the layer's own.
 class error : public std::runtime_error {
 public:
     explicit error(int code) : std::runtime_error(message(code)), code_(code) {}
-    int code() const noexcept { return code_; }
+    error(int code, const std::string &what) : std::runtime_error(what), code_(code) {}
+    [[nodiscard]] int code() const noexcept { return code_; }
 
     static std::string message(int code) {
         const char *text = src_strerror(code);
@@ -75,7 +93,8 @@ inline long frames_of(std::size_t samples, int channels, const char *what) {
         return 0;  // no frames at all; the library refuses the channel count
     const auto per_frame = static_cast<std::size_t>(channels);
     if (samples % per_frame != 0)
-        throw std::invalid_argument(std::string(what) + " holds a partial frame");
+        throw error(SRC_E_SIZE_MISMATCH, std::string(what) + " holds a partial frame (" + std::to_string(samples) +
+                                             " samples for " + std::to_string(channels) + " channels)");
     const std::size_t frames = samples / per_frame;
     // A long may be narrower than a size (32-bit targets); such a buffer is
     // simply used in part.
@@ -84,9 +103,29 @@ inline long frames_of(std::size_t samples, int channels, const char *what) {
 
 inline std::string_view text_or_empty(const char *text) { return text != nullptr ? text : std::string_view(); }
 
-// An empty span may hold a null pointer, and the library treats a null input
-// as "no input yet": a sinc converter would never drain. An empty input is
-// always handed over as this valid address instead.
+inline bool is_sinc(int type) { return type >= SRC_CONV_SINC_BEST && type <= SRC_CONV_SINC_FASTEST; }
+
+// The library has one text for every refused channel count, "Channel count
+// must be >= 1.", which misleads for a count that is too large.
+inline error creation_error(int code, int type, int channels) {
+    if (code != SRC_E_CHANNELS || channels < 1)
+        return error(code);
+    if (is_sinc(type))
+        return error(code, "at most 128 channels for the band-limited converters (best, medium, fastest); " +
+                               std::to_string(channels) + " asked");
+    return error(code, "too many channels for this converter: " + std::to_string(channels));
+}
+
+inline void check_creation(int code, int type, int channels) {
+    if (code != SRC_E_OK)
+        throw creation_error(code, type, channels);
+}
+
+inline error moved_from() { return error(SRC_E_NULL_STATE, "the converter was moved from or released"); }
+
+// An empty span's pointer may lie anywhere, even inside the output buffer,
+// where the library would see an overlap: an empty input is always handed
+// over at this address of its own.
 inline constexpr float no_input[1] = {0.0f};
 inline const float *input_pointer(std::span<const float> input) {
     return input.empty() ? no_input : input.data();
@@ -94,12 +133,65 @@ inline const float *input_pointer(std::span<const float> input) {
 
 }  // namespace detail
 
-inline std::string_view version() { return src_get_version(); }
-inline bool is_valid_ratio(double ratio) noexcept { return src_is_valid_ratio(ratio) != 0; }
-// Empty for an unknown id.
-inline std::string_view name(converter_type type) { return detail::text_or_empty(src_get_name(static_cast<int>(type))); }
-inline std::string_view description(converter_type type) {
+[[nodiscard]] inline std::string_view version() { return src_get_version(); }
+[[nodiscard]] inline bool is_valid_ratio(double ratio) noexcept { return src_is_valid_ratio(ratio) != 0; }
+// The library's name and description; empty for an unknown id.
+[[nodiscard]] inline std::string_view name(converter_type type) {
+    return detail::text_or_empty(src_get_name(static_cast<int>(type)));
+}
+[[nodiscard]] inline std::string_view description(converter_type type) {
     return detail::text_or_empty(src_get_description(static_cast<int>(type)));
+}
+
+// The names users type for the converters, in one table: first the
+// canonical name of each converter, in the order of the ids, then the other
+// spellings and the ids themselves.
+struct converter_alias {
+    std::string_view name;
+    converter_type type;
+};
+inline constexpr converter_alias converter_aliases[] = {
+    {"best", converter_type::sinc_best},
+    {"medium", converter_type::sinc_medium},
+    {"fastest", converter_type::sinc_fastest},
+    {"zoh", converter_type::zoh},
+    {"linear", converter_type::linear},
+    {"sinc-best", converter_type::sinc_best},
+    {"sinc-medium", converter_type::sinc_medium},
+    {"sinc-fastest", converter_type::sinc_fastest},
+    {"hold", converter_type::zoh},
+    {"0", converter_type::sinc_best},
+    {"1", converter_type::sinc_medium},
+    {"2", converter_type::sinc_fastest},
+    {"3", converter_type::zoh},
+    {"4", converter_type::linear},
+};
+
+// The canonical names, indexed by id: the table's first rows.
+inline constexpr std::array<std::string_view, 5> converter_names = [] {
+    std::array<std::string_view, 5> names{};
+    for (std::size_t id = 0; id < names.size(); ++id) {
+        if (static_cast<std::size_t>(converter_aliases[id].type) != id)
+            throw "the canonical names must come first, in the order of the ids";  // fails the compile
+        names[id] = converter_aliases[id].name;
+    }
+    return names;
+}();
+
+// The converter a name selects (exactly as written: lower case, no blanks),
+// or nothing.
+[[nodiscard]] constexpr std::optional<converter_type> converter_from_name(std::string_view name) noexcept {
+    for (const converter_alias &alias : converter_aliases)
+        if (alias.name == name)
+            return alias.type;
+    return std::nullopt;
+}
+
+// The canonical name of a converter; empty for an unknown id.
+[[nodiscard]] constexpr std::string_view canonical_name(converter_type type) noexcept {
+    const int id = static_cast<int>(type);
+    return id >= 0 && id < static_cast<int>(converter_names.size()) ? converter_names[static_cast<std::size_t>(id)]
+                                                                    : std::string_view();
 }
 
 // What one conversion call did.
@@ -116,12 +208,12 @@ public:
         int code = SRC_E_OK;
         state_ = src_new(static_cast<int>(type), channels, &code);
         if (state_ == nullptr)
-            throw error(code != SRC_E_OK ? code : SRC_E_NOMEM);
+            throw detail::creation_error(code != SRC_E_OK ? code : SRC_E_NOMEM, static_cast<int>(type), channels);
         channels_ = channels;
     }
 
     // Takes ownership of a push-mode object made by src_new or src_clone.
-    static converter adopt(SRC_STATE *state) { return converter(state); }
+    [[nodiscard]] static converter adopt(SRC_STATE *state) { return converter(state); }
 
     converter(converter &&other) noexcept
         : state_(std::exchange(other.state_, nullptr)), channels_(std::exchange(other.channels_, 0)) {}
@@ -139,7 +231,7 @@ public:
 
     // An independent copy with the whole stream state: fed the same further
     // blocks, it gives the same output.
-    converter clone() const {
+    [[nodiscard]] converter clone() const {
         int code = SRC_E_OK;
         SRC_STATE *copy = src_clone(live(), &code);
         if (copy == nullptr)
@@ -151,8 +243,8 @@ public:
     // force to the given one across the block. With end_of_input the
     // converter drains what it holds back; keep calling with an empty input
     // until no more frames come.
-    result process(std::span<const float> input, std::span<float> output, double ratio,
-                   bool end_of_input = false) {
+    [[nodiscard]] result process(std::span<const float> input, std::span<float> output, double ratio,
+                                 bool end_of_input = false) {
         SRC_STATE *state = live();
         SRC_DATA data{};
         data.data_in = detail::input_pointer(input);
@@ -176,7 +268,7 @@ public:
     SRC_STATE *get() const noexcept { return state_; }
     explicit operator bool() const noexcept { return state_ != nullptr; }
     // Gives up ownership; the caller then frees the object with src_delete.
-    SRC_STATE *release() noexcept {
+    [[nodiscard]] SRC_STATE *release() noexcept {
         channels_ = 0;
         return std::exchange(state_, nullptr);
     }
@@ -188,7 +280,7 @@ private:
     }
     SRC_STATE *live() const {
         if (state_ == nullptr)
-            throw error(SRC_E_NULL_STATE);
+            throw detail::moved_from();
         return state_;
     }
 
@@ -197,138 +289,184 @@ private:
 };
 
 // Converts one block as a whole stream, at one ratio.
-inline result simple(converter_type type, int channels, std::span<const float> input,
-                     std::span<float> output, double ratio) {
+[[nodiscard]] inline result simple(converter_type type, int channels, std::span<const float> input,
+                                   std::span<float> output, double ratio) {
     SRC_DATA data{};
     data.data_in = detail::input_pointer(input);
     data.data_out = output.data();
     data.in_frames = detail::frames_of(input.size(), channels, "the input");
     data.out_frames = detail::frames_of(output.size(), channels, "the output");
     data.ratio = ratio;
-    detail::check(src_simple(&data, static_cast<int>(type), channels));
+    detail::check_creation(src_simple(&data, static_cast<int>(type), channels), static_cast<int>(type), channels);
     const auto made = static_cast<std::size_t>(data.out_frames_made) * static_cast<std::size_t>(channels);
     return {data.in_frames_used, data.out_frames_made, output.first(made)};
 }
 
+// What a pull converter's supply function may return: a block of samples
+// that stays alive after the call, as a span or another borrowed range, or a
+// reference to a container that outlives it. A container returned by value
+// (a std::vector, say) dies with the call and would leave the converter
+// reading freed memory: such a supply function is refused at compile time.
+template <class Block>
+concept supplied_block = std::is_convertible_v<Block, std::span<const float>> &&
+                         (std::is_lvalue_reference_v<Block> || std::ranges::borrowed_range<Block>);
+
+template <class Supply>
+concept supply_function = std::invocable<Supply &> && supplied_block<std::invoke_result_t<Supply &>>;
+
 // Pull mode: the caller asks for output and the converter calls a supply
 // function for input as it needs it. The supply function is any callable
-// taking no argument and returning the next block of interleaved samples as
-// something convertible to std::span<const float>; an empty block ends the
-// input. A block must stay readable and unchanged until the supply function
-// is called again, or the converter is reset or destroyed.
+// taking no argument and returning the next block of interleaved samples
+// (supplied_block above); an empty block ends the input. A block must stay
+// readable and unchanged until the supply function is called again, or the
+// converter is reset or destroyed.
 //
-// An exception thrown by the supply function ends the stream: the converter
-// is reset and the exception leaves read(). A failure of the conversion
-// itself makes read() throw quilvane::error, and it keeps throwing that
-// error until reset().
+// The layer runs the library's pull loop itself over a push-mode object
+// (get()), so that it can keep the stream when the supply function throws:
+// the exception leaves read() as it was thrown, the input supplied before it
+// stays pending, and the next read() asks the supply function again. When
+// that read() had already written frames, it returns them, and the exception
+// leaves the next read() instead. Reading on gives the stream the converter
+// would have given without the exception. A failure of the conversion itself
+// makes read() throw quilvane::error, and it keeps throwing that error until
+// reset().
 template <class Supply>
 class pull_converter {
-    static_assert(std::is_convertible_v<std::invoke_result_t<Supply &>, std::span<const float>>,
-                  "the supply function must return a block of samples (std::span<const float>)");
+    // A check rather than a constraint, so that every compiler says why.
+    static_assert(supply_function<Supply>,
+                  "the supply function must return a block of floats that outlives the call: a std::span, or a "
+                  "reference to a container it keeps alive; a container returned by value dies with the call");
 
 public:
     pull_converter(converter_type type, int channels, Supply supply)
-        : feed_(std::make_unique<feeder>(std::move(supply), channels)) {
-        int code = SRC_E_OK;
-        state_ = src_callback_new(&feeder::call, static_cast<int>(type), channels, &code, feed_.get());
-        if (state_ == nullptr)
-            throw error(code != SRC_E_OK ? code : SRC_E_NOMEM);
-    }
+        : conv_(type, channels), supply_(std::make_unique<Supply>(std::move(supply))) {}
 
-    // The supply function lives on the heap, so the pointer the library holds
-    // to it survives a move of this object.
     pull_converter(pull_converter &&other) noexcept
-        : feed_(std::move(other.feed_)),
-          state_(std::exchange(other.state_, nullptr)),
-          failure_(std::exchange(other.failure_, SRC_E_OK)) {}
+        : conv_(std::move(other.conv_)),
+          supply_(std::move(other.supply_)),
+          pending_(std::exchange(other.pending_, {})),
+          failure_(std::exchange(other.failure_, SRC_E_OK)),
+          thrown_(std::exchange(other.thrown_, nullptr)) {}
     pull_converter &operator=(pull_converter &&other) noexcept {
         if (this != &other) {
-            src_delete(state_);
-            feed_ = std::move(other.feed_);
-            state_ = std::exchange(other.state_, nullptr);
+            conv_ = std::move(other.conv_);
+            supply_ = std::move(other.supply_);
+            pending_ = std::exchange(other.pending_, {});
             failure_ = std::exchange(other.failure_, SRC_E_OK);
+            thrown_ = std::exchange(other.thrown_, nullptr);
         }
         return *this;
     }
     pull_converter(const pull_converter &) = delete;
     pull_converter &operator=(const pull_converter &) = delete;
-    ~pull_converter() { src_delete(state_); }
+    ~pull_converter() = default;
 
     // Fills the output with up to its size in frames, at the given ratio;
     // returns the part written, shorter than the output only at the end of
-    // the stream.
-    std::span<float> read(std::span<float> output, double ratio) {
+    // the stream (or before an exception of the supply function, above).
+    [[nodiscard]] std::span<float> read(std::span<float> output, double ratio) {
         SRC_STATE *state = live();
+        if (thrown_)
+            std::rethrow_exception(std::exchange(thrown_, nullptr));
         if (failure_ != SRC_E_OK)
             throw error(failure_);
         // A bad ratio is the caller's mistake, not the stream's: refused
-        // here, before the library would record it.
+        // before anything is supplied or converted.
         if (!is_valid_ratio(ratio))
             throw error(SRC_E_RATIO_RANGE);
-        const int channels = feed_->channels;
+        const int channels = conv_.channels();
         const long frames = detail::frames_of(output.size(), channels, "the output");
         if (frames == 0)
             return output.first(0);
-        const long got = src_callback_read(state, ratio, frames, output.data());
-        if (feed_->thrown) {
-            std::exception_ptr thrown = std::exchange(feed_->thrown, nullptr);
-            src_reset(state);
-            std::rethrow_exception(thrown);
+
+        // The library's pull loop, pass for pass: the supply function is
+        // asked only when the input in hand is used up, and its empty block
+        // ends the input for the rest of this read.
+        SRC_DATA block{};
+        block.data_out = output.data();
+        block.out_frames = frames;
+        block.ratio = ratio;
+        long total = 0;
+        for (;;) {
+            if (pending_.empty()) {
+                try {
+                    pending_ = take_block(channels);
+                } catch (...) {
+                    if (total == 0)
+                        throw;
+                    thrown_ = std::current_exception();
+                    break;
+                }
+                if (pending_.empty())
+                    block.end_of_input = 1;
+            }
+            block.data_in = detail::input_pointer(pending_);
+            block.in_frames = detail::frames_of(pending_.size(), channels, "a supplied block");
+            const int code = src_process(state, &block);
+            if (code != SRC_E_OK) {
+                // The input of the failed pass stays pending; the frames of
+                // earlier passes are the caller's.
+                failure_ = code;
+                if (total == 0)
+                    throw error(code);
+                break;
+            }
+            const auto per_frame = static_cast<std::size_t>(channels);
+            pending_ = pending_.subspan(static_cast<std::size_t>(block.in_frames_used) * per_frame);
+            block.data_out += static_cast<std::size_t>(block.out_frames_made) * per_frame;
+            block.out_frames -= block.out_frames_made;
+            total += block.out_frames_made;
+            if ((block.end_of_input != 0 && block.out_frames_made == 0) || total >= frames)
+                break;
+            // A pass that neither consumes nor produces would repeat itself.
+            if (block.in_frames_used == 0 && block.out_frames_made == 0)
+                break;
         }
-        // The recorded code is 0 here before every call (a failure stops all
-        // reading until reset), so a code now is this call's failure.
-        if (got == 0 && src_error(state) != SRC_E_OK) {
-            failure_ = src_error(state);
-            throw error(failure_);
-        }
-        return output.first(static_cast<std::size_t>(got) * static_cast<std::size_t>(channels));
+        return output.first(static_cast<std::size_t>(total) * static_cast<std::size_t>(channels));
     }
 
-    // Starts a new stream: pending input is dropped and the supply function
-    // is asked again on the next read.
+    // Starts a new stream: pending input, a kept failure and a kept exception
+    // are dropped, and the supply function is asked again on the next read.
     void reset() {
-        detail::check(src_reset(live()));
+        live();
+        conv_.reset();
+        pending_ = {};
         failure_ = SRC_E_OK;
+        thrown_ = nullptr;
     }
 
-    int channels() const noexcept { return feed_ ? feed_->channels : 0; }
-    SRC_STATE *get() const noexcept { return state_; }
-    explicit operator bool() const noexcept { return state_ != nullptr; }
-    Supply &supply() { return feed_->supply; }
+    int channels() const noexcept { return conv_.channels(); }
+    // The push-mode object the layer drives; null once moved from.
+    SRC_STATE *get() const noexcept { return conv_.get(); }
+    explicit operator bool() const noexcept { return static_cast<bool>(conv_); }
+    Supply &supply() {
+        if (!supply_)
+            throw detail::moved_from();
+        return *supply_;
+    }
 
 private:
-    struct feeder {
-        feeder(Supply s, int c) : supply(std::move(s)), channels(c) {}
-        Supply supply;
-        int channels;
-        std::exception_ptr thrown;
-
-        // No exception may cross the library's C frames: it is kept and
-        // rethrown by read(), and the input ends here.
-        static long call(void *self, float **data) noexcept {
-            auto *f = static_cast<feeder *>(self);
-            try {
-                const std::span<const float> block = f->supply();
-                const long frames = detail::frames_of(block.size(), f->channels, "a supplied block");
-                if (frames > 0)
-                    *data = const_cast<float *>(block.data());  // the library only reads it
-                return frames;
-            } catch (...) {
-                f->thrown = std::current_exception();
-                return 0;
-            }
-        }
-    };
-
     SRC_STATE *live() const {
-        if (state_ == nullptr)
-            throw error(SRC_E_NULL_STATE);
-        return state_;
+        if (!conv_)
+            throw detail::moved_from();
+        return conv_.get();
     }
 
-    std::unique_ptr<feeder> feed_;
-    SRC_STATE *state_ = nullptr;
+    // The next block, checked before it becomes pending: a partial frame is
+    // refused like an exception of the supply function, and nothing of it is
+    // converted.
+    std::span<const float> take_block(int channels) {
+        const std::span<const float> block = (*supply_)();
+        detail::frames_of(block.size(), channels, "a supplied block");
+        return block;
+    }
+
+    converter conv_;
+    // On the heap, so that a move never needs Supply to move.
+    std::unique_ptr<Supply> supply_;
+    std::span<const float> pending_;
     int failure_ = SRC_E_OK;
+    std::exception_ptr thrown_;
 };
 
 }  // namespace quilvane

@@ -29,7 +29,14 @@ int room_after(const SINC_STAGING &area, int reach_len) {
 
 int prepare_data(SINC_STAGING &area, SINC_CALL &call, int channels, const SRC_DATA &block, int reach_len) {
     // Once the end is staged, nothing more enters until a reset.
-    if (area.buf_stop >= 0 || block.data_in == nullptr)
+    if (area.buf_stop >= 0)
+        return SRC_E_OK;
+    // Nothing is read through a null pointer. A block without input may
+    // still carry one, and with end_of_input it ends the stream all the
+    // same: many hosts signal the end that way, and staging no tail would
+    // lose the frames the filter holds back while reporting success.
+    // (src_process refuses a null pointer with frames, so none is left here.)
+    if (block.data_in == nullptr && call.in_done != call.in_total)
         return SRC_E_OK;
 
     int write_pos;
@@ -56,8 +63,9 @@ int prepare_data(SINC_STAGING &area, SINC_CALL &call, int channels, const SRC_DA
     if (count < 0 || write_pos + count > area.buf_len)
         return SRC_E_STAGING_LEN;
 
-    std::memcpy(area.buffer + write_pos, block.data_in + call.in_done,
-                static_cast<std::size_t>(count) * sizeof(float));
+    if (count > 0)
+        std::memcpy(area.buffer + write_pos, block.data_in + call.in_done,
+                    static_cast<std::size_t>(count) * sizeof(float));
     area.buf_end = write_pos + static_cast<int>(count);
     call.in_done += count;
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -92,23 +94,63 @@ TEST(CppLayerErrors, CarryTheLibrarysCodeAndMessage) {
     EXPECT_EQ(std::string(quilvane::error(-3).what()), "Unknown error code -3.");
 }
 
+// The creation code, with the library's message, except where that message
+// misleads: a count above 128 is not refused for being below 1.
 TEST(CppLayerErrors, CreationFailuresThrowTheCreationCode) {
+    const char *too_many =
+        "at most 128 channels for the band-limited converters (best, medium, fastest); 129 asked";
     struct Case {
         int type, channels, code;
+        const char *message;  // null: the library's
     } cases[] = {
-        {5, 1, SRC_E_BAD_CONVERTER},
-        {-1, 1, SRC_E_BAD_CONVERTER},
-        {SRC_CONV_LINEAR, 0, SRC_E_CHANNELS},
-        {SRC_CONV_ZOH, -2, SRC_E_CHANNELS},
-        {SRC_CONV_SINC_FASTEST, 129, SRC_E_CHANNELS},
+        {5, 1, SRC_E_BAD_CONVERTER, nullptr},
+        {-1, 1, SRC_E_BAD_CONVERTER, nullptr},
+        {9, 129, SRC_E_BAD_CONVERTER, nullptr},
+        {SRC_CONV_LINEAR, 0, SRC_E_CHANNELS, nullptr},
+        {SRC_CONV_ZOH, -2, SRC_E_CHANNELS, nullptr},
+        {SRC_CONV_SINC_BEST, 0, SRC_E_CHANNELS, nullptr},
+        {SRC_CONV_SINC_BEST, 129, SRC_E_CHANNELS, too_many},
+        {SRC_CONV_SINC_MEDIUM, 129, SRC_E_CHANNELS, too_many},
+        {SRC_CONV_SINC_FASTEST, 129, SRC_E_CHANNELS, too_many},
     };
+    const std::vector<float> in(129 * 2);
+    std::vector<float> out(129 * 4);
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + ", " + std::to_string(c.channels) + " channels");
+        const std::string expected = c.message != nullptr ? c.message : src_strerror(c.code);
+        // Every way the layer creates a converter says the same.
+        const std::function<void()> creations[] = {
+            [&] { quilvane::converter conv(static_cast<converter_type>(c.type), c.channels); },
+            [&] {
+                quilvane::pull_converter p(static_cast<converter_type>(c.type), c.channels,
+                                           [] { return std::span<const float>(); });
+            },
+            [&] {
+                const std::size_t samples = c.channels > 0 ? static_cast<std::size_t>(c.channels) : 1;
+                (void)quilvane::simple(static_cast<converter_type>(c.type), c.channels,
+                                       std::span<const float>(in).first(samples), out, 1.0);
+            },
+        };
+        for (const auto &create : creations) {
+            try {
+                create();
+                ADD_FAILURE() << "created the converter";
+            } catch (const quilvane::error &e) {
+                EXPECT_EQ(e.code(), c.code);
+                EXPECT_EQ(e.what(), expected);
+            }
+        }
+    }
+    // 128 is the last count the band-limited converters take.
+    EXPECT_EQ(quilvane::converter(converter_type::sinc_fastest, 128).channels(), 128);
+    // Hold and linear refuse large counts only where long has 32 bits.
+    if (sizeof(long) == 4) {
         try {
-            quilvane::converter conv(static_cast<converter_type>(c.type), c.channels);
-            ADD_FAILURE() << "created converter " << c.type << " with " << c.channels << " channels";
+            quilvane::converter conv(converter_type::zoh, 1048576);
+            ADD_FAILURE() << "created a hold with 1048576 channels";
         } catch (const quilvane::error &e) {
-            EXPECT_EQ(e.code(), c.code) << c.type << ", " << c.channels;
-            EXPECT_STREQ(e.what(), src_strerror(c.code));
+            EXPECT_EQ(e.code(), SRC_E_CHANNELS);
+            EXPECT_STREQ(e.what(), "too many channels for this converter: 1048576");
         }
     }
 }
@@ -167,7 +209,7 @@ TEST_P(CppLayerPush, MovesHandOverTheStream) {
     EXPECT_EQ(first.get(), nullptr);
     EXPECT_EQ(first.channels(), 0);
     try {
-        first.process({}, {}, 1.0);
+        (void)first.process({}, {}, 1.0);
         ADD_FAILURE() << "a moved-from converter converted";
     } catch (const quilvane::error &e) {
         EXPECT_EQ(e.code(), SRC_E_NULL_STATE);
@@ -306,10 +348,10 @@ INSTANTIATE_TEST_SUITE_P(AllConverters, CppLayerPush,
 TEST(CppLayerChecks, PartialFramesAreRefused) {
     std::vector<float> in(5), out(8);
     quilvane::converter conv(converter_type::linear, 2);
-    EXPECT_THROW(conv.process(in, out, 1.0), std::invalid_argument);
-    EXPECT_THROW(conv.process(std::span<const float>(in).first(4), std::span<float>(out).first(7), 1.0),
-                 std::invalid_argument);
-    EXPECT_THROW(quilvane::simple(converter_type::linear, 2, in, out, 1.0), std::invalid_argument);
+    EXPECT_THROW((void)conv.process(in, out, 1.0), quilvane::error);
+    EXPECT_THROW((void)conv.process(std::span<const float>(in).first(4), std::span<float>(out).first(7), 1.0),
+                 quilvane::error);
+    EXPECT_THROW((void)quilvane::simple(converter_type::linear, 2, in, out, 1.0), quilvane::error);
 }
 
 TEST(CppLayerChecks, SimpleChecksConverterThenChannelsAsTheLibraryDoes) {
@@ -320,7 +362,7 @@ TEST(CppLayerChecks, SimpleChecksConverterThenChannelsAsTheLibraryDoes) {
     } cases[] = {{9, 0, SRC_E_BAD_CONVERTER}, {SRC_CONV_ZOH, 0, SRC_E_CHANNELS}, {SRC_CONV_LINEAR, -3, SRC_E_CHANNELS}};
     for (const Case &c : cases) {
         try {
-            quilvane::simple(static_cast<converter_type>(c.type), c.channels, in, out, 1.0);
+            (void)quilvane::simple(static_cast<converter_type>(c.type), c.channels, in, out, 1.0);
             ADD_FAILURE() << "converted with id " << c.type << " and " << c.channels << " channels";
         } catch (const quilvane::error &e) {
             EXPECT_EQ(e.code(), c.code);
@@ -342,7 +384,7 @@ TEST(CppLayerChecks, LibraryCodesOfProcessBecomeErrors) {
     };
     for (const Case &c : cases) {
         try {
-            conv.process(c.in, c.out, c.ratio);
+            (void)conv.process(c.in, c.out, c.ratio);
             ADD_FAILURE() << "expected code " << c.code;
         } catch (const quilvane::error &e) {
             EXPECT_EQ(e.code(), c.code);
@@ -367,6 +409,96 @@ TEST(CppLayerChecks, ReleaseGivesUpOwnership) {
     EXPECT_EQ(back.get(), raw);
     EXPECT_EQ(back.channels(), 1);
     EXPECT_THROW(quilvane::converter::adopt(nullptr), quilvane::error);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- one error type ---------------------------------------------------------
+
+// Whatever goes wrong, the layer throws quilvane::error: one catch clause
+// takes every failure, the layer's own checks included.
+TEST(CppLayerErrors, EveryFailureIsAQuilvaneError) {
+    std::vector<float> buffer(64);
+    const std::span<const float> odd = std::span<const float>(buffer).first(5);
+    const std::span<float> room = std::span<float>(buffer).subspan(32);
+    quilvane::converter moved(converter_type::linear, 2);
+    quilvane::converter taker(std::move(moved));
+    auto empty_supply = [] { return std::span<const float>(); };
+    quilvane::pull_converter pull_moved(converter_type::linear, 2, empty_supply);
+    quilvane::pull_converter pull_taker(std::move(pull_moved));
+    quilvane::converter stereo(converter_type::linear, 2);
+    struct Case {
+        const char *what;
+        std::function<void()> fail;
+        int code;
+    } cases[] = {
+        {"partial input frame", [&] { (void)stereo.process(odd, room, 1.0); }, SRC_E_SIZE_MISMATCH},
+        {"partial frame in simple", [&] { (void)quilvane::simple(converter_type::zoh, 2, odd, room, 1.0); },
+         SRC_E_SIZE_MISMATCH},
+        {"partial output frame in pull mode", [&] { (void)pull_taker.read(room.first(3), 1.0); },
+         SRC_E_SIZE_MISMATCH},
+        {"too many channels", [] { quilvane::converter c(converter_type::sinc_best, 200); }, SRC_E_CHANNELS},
+        {"moved-from process", [&] { (void)moved.process({}, room, 1.0); }, SRC_E_NULL_STATE},
+        {"moved-from clone", [&] { (void)moved.clone(); }, SRC_E_NULL_STATE},
+        {"moved-from reset", [&] { moved.reset(); }, SRC_E_NULL_STATE},
+        {"moved-from pull read", [&] { (void)pull_moved.read(room, 1.0); }, SRC_E_NULL_STATE},
+        {"moved-from supply", [&] { (void)pull_moved.supply(); }, SRC_E_NULL_STATE},
+        {"bad ratio", [&] { (void)stereo.process({}, room, 0.0); }, SRC_E_RATIO_RANGE},
+        {"overlap", [&] { (void)stereo.process(std::span<const float>(buffer).first(8), buffer, 1.0); },
+         SRC_E_OVERLAP},
+    };
+    for (const Case &c : cases) {
+        try {
+            c.fail();
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (const quilvane::error &e) {
+            EXPECT_EQ(e.code(), c.code) << c.what;
+            EXPECT_NE(std::string(e.what()), "") << c.what;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << c.what << ": not a quilvane::error: " << e.what();
+        }
+    }
+}
+
+// ---- converter names ----------------------------------------------------------
+
+TEST(CppLayerNames, TheNamesUsersTypeSelectTheirConverter) {
+    struct Row {
+        const char *name;
+        std::optional<converter_type> type;
+    } rows[] = {
+        {"best", converter_type::sinc_best},       {"sinc-best", converter_type::sinc_best},
+        {"medium", converter_type::sinc_medium},   {"sinc-medium", converter_type::sinc_medium},
+        {"fastest", converter_type::sinc_fastest}, {"sinc-fastest", converter_type::sinc_fastest},
+        {"zoh", converter_type::zoh},              {"hold", converter_type::zoh},
+        {"linear", converter_type::linear},        {"0", converter_type::sinc_best},
+        {"1", converter_type::sinc_medium},        {"2", converter_type::sinc_fastest},
+        {"3", converter_type::zoh},                {"4", converter_type::linear},
+        // Refused: not a name, another spelling, an id out of range.
+        {"", std::nullopt},      {"Best", std::nullopt},  {"best ", std::nullopt}, {"sinc", std::nullopt},
+        {"lin", std::nullopt},   {"5", std::nullopt},     {"-1", std::nullopt},    {"00", std::nullopt},
+        {"sinc_best", std::nullopt},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(quilvane::converter_from_name(r.name), r.type) << '"' << r.name << '"';
+    static_assert(quilvane::converter_from_name("hold") == converter_type::zoh);
+}
+
+TEST(CppLayerNames, CanonicalNamesRoundTrip) {
+    ASSERT_EQ(quilvane::converter_names.size(), 5u);
+    for (int id = 0; id < 5; ++id) {
+        const auto type = static_cast<converter_type>(id);
+        const std::string_view name = quilvane::converter_names[static_cast<std::size_t>(id)];
+        EXPECT_EQ(quilvane::converter_from_name(name), type) << name;
+        EXPECT_EQ(quilvane::canonical_name(type), name);
+    }
+    EXPECT_EQ(quilvane::canonical_name(static_cast<converter_type>(5)), "");
+    EXPECT_EQ(quilvane::canonical_name(static_cast<converter_type>(-1)), "");
+    // Every name in the table selects a converter the library has.
+    for (const quilvane::converter_alias &alias : quilvane::converter_aliases)
+        EXPECT_FALSE(quilvane::name(alias.type).empty()) << alias.name;
 }
 
 }  // namespace

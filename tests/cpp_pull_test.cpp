@@ -7,6 +7,7 @@
 #include <ostream>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "quilvane.hpp"
@@ -103,7 +104,12 @@ TEST_P(CppLayerPull, SurvivesAMoveMidStream) {
     // The library keeps a pointer to the supply function: it must not move.
     quilvane::pull_converter second(std::move(first));
     EXPECT_FALSE(first);
-    EXPECT_THROW(first.read(got, 1.3), quilvane::error);
+    // What is left behind refuses everything with the layer's error.
+    EXPECT_THROW((void)first.read(got, 1.3), quilvane::error);
+    EXPECT_THROW((void)first.supply(), quilvane::error);
+    EXPECT_THROW(first.reset(), quilvane::error);
+    EXPECT_EQ(first.get(), nullptr);
+    EXPECT_EQ(first.channels(), 0);
     const std::vector<float> rest =
         drain([&](std::vector<float> &room, double r) { return second.read(room, r).size(); }, 2 * 30, 1.3, 1.3);
     got.insert(got.end(), rest.begin(), rest.end());
@@ -116,39 +122,113 @@ INSTANTIATE_TEST_SUITE_P(AllConverters, CppLayerPull,
                                            converter_type::linear),
                          [](const auto &info) { return std::to_string(static_cast<int>(info.param)); });
 
-TEST(CppLayerPullChecks, AnExceptionOfTheSupplyLeavesReadAndResetsTheStream) {
-    const std::vector<float> in = test_signal(64, 1);
+// Hands out blocks like Blocks, but the n-th call throws instead (once); the
+// block it would have given comes with the next call.
+struct ThrowingBlocks {
+    Blocks blocks;
+    int throw_on_call;
     int calls = 0;
-    bool fail = true;
-    quilvane::pull_converter p(converter_type::linear, 1, [&]() -> std::span<const float> {
-        ++calls;
-        if (fail)
+    std::span<const float> operator()() {
+        if (++calls == throw_on_call)
             throw std::runtime_error("no input today");
-        return calls == 2 ? std::span<const float>(in) : std::span<const float>();
-    });
-    std::vector<float> out(32);
-    EXPECT_THROW(
-        {
-            try {
-                p.read(out, 1.0);
-            } catch (const std::runtime_error &e) {
-                EXPECT_STREQ(e.what(), "no input today");
-                throw;
-            }
-        },
-        std::runtime_error);
-    // The stream starts afresh: the supply is asked again and the input used.
-    fail = false;
-    EXPECT_EQ(p.read(out, 1.0).size(), 32u);
-    EXPECT_EQ(calls, 2);
+        return blocks();
+    }
+};
+
+// Reads until a read returns nothing, `want` frames a time, going on after
+// the supply's exceptions; returns the stream and counts the exceptions and
+// the reads that came back short just before one.
+struct ReadOn {
+    std::vector<float> stream;
+    int exceptions = 0;
+    int short_reads_before_exception = 0;
+};
+
+template <class Pull>
+ReadOn read_on(Pull &p, std::size_t want, double ratio) {
+    ReadOn r;
+    std::vector<float> room(want);
+    bool last_was_short = false;
+    for (int call = 0; call < 100000; ++call) {
+        try {
+            const std::span<float> got = p.read(room, ratio);
+            if (got.empty())
+                break;
+            last_was_short = got.size() < want;
+            r.stream.insert(r.stream.end(), got.begin(), got.end());
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), "no input today");
+            ++r.exceptions;
+            r.short_reads_before_exception += last_was_short ? 1 : 0;
+            last_was_short = false;
+        }
+    }
+    return r;
 }
 
-TEST(CppLayerPullChecks, PartialFramesFromTheSupplyAreRefused) {
+// An exception of the supply leaves read() but not the stream: reading on
+// gives the frames and samples of the same stream without the exception.
+// Reads of one frame meet the exception before writing anything; reads of
+// 4096 frames have written some already, return them, and the exception
+// leaves the next read.
+TEST_P(CppLayerPull, AnExceptionOfTheSupplyKeepsTheStream) {
+    const std::vector<float> in = test_signal(5000, 1);
+    for (const std::size_t want : {std::size_t{1}, std::size_t{4096}}) {
+        SCOPED_TRACE("reads of " + std::to_string(want) + " frames");
+        quilvane::pull_converter plain(GetParam(), 1, Blocks{&in, 1000});
+        const ReadOn expected = read_on(plain, want, 1.5);
+        ASSERT_EQ(expected.exceptions, 0);
+
+        quilvane::pull_converter p(GetParam(), 1, ThrowingBlocks{Blocks{&in, 1000}, 3});
+        const ReadOn got = read_on(p, want, 1.5);
+        EXPECT_EQ(got.exceptions, 1);
+        EXPECT_EQ(got.short_reads_before_exception, want == 1 ? 0 : 1);
+        EXPECT_EQ(got.stream.size(), expected.stream.size());
+        EXPECT_TRUE(same_bits(got.stream, expected.stream));
+        if (GetParam() <= converter_type::sinc_fastest)
+            EXPECT_EQ(got.stream.size(), 7500u);
+        EXPECT_EQ(p.supply().calls, p.supply().blocks.calls + 1);
+    }
+}
+
+TEST(CppLayerPullChecks, ResetDropsAKeptException) {
+    const std::vector<float> in = test_signal(3000, 1);
+    quilvane::pull_converter p(converter_type::linear, 1, ThrowingBlocks{Blocks{&in, 1000}, 2});
+    std::vector<float> room(4000);
+    // The first block is converted, the second call throws: the read returns
+    // the first block's frames and keeps the exception for the next read...
+    const std::size_t first = p.read(room, 1.0).size();
+    EXPECT_GT(first, 0u);
+    EXPECT_LT(first, room.size());
+    // ...which a reset drops with the rest of the stream: the stream starts
+    // afresh, as on a new converter.
+    p.reset();
+    p.supply().blocks.next = 0;
+    const std::span<float> again = p.read(room, 1.0);
+    quilvane::pull_converter fresh(converter_type::linear, 1, Blocks{&in, 1000});
+    std::vector<float> fresh_room(4000);
+    const std::span<float> expected = fresh.read(fresh_room, 1.0);
+    EXPECT_TRUE(same_bits({again.begin(), again.end()}, {expected.begin(), expected.end()}));
+}
+
+TEST(CppLayerPullChecks, PartialFramesAreRefusedWithTheLayersError) {
     const std::vector<float> in(7);
     quilvane::pull_converter p(converter_type::zoh, 2, [&] { return std::span<const float>(in); });
     std::vector<float> out(8);
-    EXPECT_THROW(p.read(out, 1.0), std::invalid_argument);
-    EXPECT_THROW(p.read(std::span<float>(out).first(3), 1.0), std::invalid_argument);
+    try {
+        (void)p.read(out, 1.0);
+        ADD_FAILURE() << "converted a partial frame";
+    } catch (const quilvane::error &e) {
+        EXPECT_EQ(e.code(), SRC_E_SIZE_MISMATCH);
+        EXPECT_STREQ(e.what(), "a supplied block holds a partial frame (7 samples for 2 channels)");
+    }
+    try {
+        (void)p.read(std::span<float>(out).first(3), 1.0);
+        ADD_FAILURE() << "read into a partial frame";
+    } catch (const quilvane::error &e) {
+        EXPECT_EQ(e.code(), SRC_E_SIZE_MISMATCH);
+        EXPECT_STREQ(e.what(), "the output holds a partial frame (3 samples for 2 channels)");
+    }
 }
 
 TEST(CppLayerPullChecks, ABadRatioIsRefusedWithoutHarmingTheStream) {
@@ -157,7 +237,7 @@ TEST(CppLayerPullChecks, ABadRatioIsRefusedWithoutHarmingTheStream) {
     std::vector<float> out(10);
     for (double bad : {0.0, 300.0, std::nan("")}) {
         try {
-            p.read(out, bad);
+            (void)p.read(out, bad);
             ADD_FAILURE() << "read at ratio " << bad;
         } catch (const quilvane::error &e) {
             EXPECT_EQ(e.code(), SRC_E_RATIO_RANGE);
@@ -177,7 +257,7 @@ TEST(CppLayerPullChecks, AFailedConversionThrowsUntilReset) {
     });
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            p.read(std::span<float>(buffer).subspan(8, 16), 1.0);
+            (void)p.read(std::span<float>(buffer).subspan(8, 16), 1.0);
             ADD_FAILURE() << "converted overlapping buffers";
         } catch (const quilvane::error &e) {
             EXPECT_EQ(e.code(), SRC_E_OVERLAP);

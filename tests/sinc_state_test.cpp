@@ -352,22 +352,27 @@ TEST_F(Staging, RoomIsCutToWholeFrames) {
 }
 
 TEST_F(Staging, EmptyBlockWithEndFlagAppendsTheTail) {
-    make(2);
-    const int R = 40;
-    offer(2 * 30, 0);
-    ASSERT_EQ(stage(R), SRC_E_OK);
-    ASSERT_EQ(p->staging.buf_end, 100);
+    // Whatever its pointer: a block without input reads nothing through it.
+    for (bool null_input : {false, true}) {
+        SCOPED_TRACE(null_input ? "null data_in" : "data_in at a valid address");
+        make(2);
+        offered = 0;
+        const int R = 40;
+        offer(2 * 30, 0);
+        ASSERT_EQ(stage(R), SRC_E_OK);
+        ASSERT_EQ(p->staging.buf_end, 100);
 
-    // A null data_in ends nothing, even with the flag set.
-    offer(0, 1, /*null_input=*/true);
-    ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->staging.buf_stop, -1);
-    EXPECT_EQ(p->staging.buf_end, 100);
+        // Without the flag an empty block ends nothing.
+        offer(0, 0, null_input);
+        ASSERT_EQ(stage(R), SRC_E_OK);
+        EXPECT_EQ(p->staging.buf_stop, -1);
+        EXPECT_EQ(p->staging.buf_end, 100);
 
-    offer(0, 1);
-    ASSERT_EQ(stage(R), SRC_E_OK);
-    EXPECT_EQ(p->staging.buf_stop, 100);
-    EXPECT_EQ(p->staging.buf_end, 145) << "R + 5 samples, not frames: buf_end is odd";
+        offer(0, 1, null_input);
+        ASSERT_EQ(stage(R), SRC_E_OK);
+        EXPECT_EQ(p->staging.buf_stop, 100);
+        EXPECT_EQ(p->staging.buf_end, 145) << "R + 5 samples, not frames: buf_end is odd";
+    }
 }
 
 TEST_F(Staging, TailWaitsWhileTwoReachesLieAhead) {
