@@ -123,7 +123,7 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     const int channels = report.channels;
     report.passed_through = report.ratio == 1.0 && !opt.force_convert;
 
-    check_output_path(job.output, input);
+    check_output_path(job.output, input, opt.force);
     const Metadata metadata = read_metadata(input.handle(), channels);
     FormatRequest request;
     request.input_format = in_info.format;

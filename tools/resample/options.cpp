@@ -64,6 +64,8 @@ const std::vector<OptionRule> &option_rules() {
          }},
         {nullptr, "--force-convert", false,
          [](Options &o, RawParts &, const std::string &) { o.force_convert = true; }},
+        {nullptr, "--force", false,
+         [](Options &o, RawParts &, const std::string &) { o.force = true; }},
         {"-t", "--type", true,
          [](Options &o, RawParts &, const std::string &v) {
              o.type = type_for_name(v);
@@ -150,6 +152,8 @@ const char *usage_text() {
            "                         frames (the default); all: every frame the converter makes\n"
            "      --force-convert    convert at the input's own rate too (by default its\n"
            "                         samples are copied unchanged)\n"
+           "      --force            replace an output file that is write-protected, as\n"
+           "                         cp -f does (by default: Permission denied)\n"
            "  -t, --type TYPE        the output's type where its name does not tell it\n"
            "                         (standard output): wav, flac, caf, aiff, ogg, raw, ...;\n"
            "                         by default the input's\n"

@@ -38,6 +38,7 @@ struct Options {
     DitherChoice dither = DitherChoice::kAuto;
     LengthChoice length = LengthChoice::kExact;
     bool force_convert = false;  // convert even at the input's own rate
+    bool force = false;          // replace an output file that is write-protected
     OutputType type;             // -t: the output's type where its name does not tell
     std::optional<RawFormat> raw;  // the input has no header: this is what it holds
 };

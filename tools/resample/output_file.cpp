@@ -76,7 +76,7 @@ bool is_stream_output(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-void check_output_path(const std::string &output, const InputFile &input) {
+void check_output_path(const std::string &output, const InputFile &input, bool force) {
     struct stat st {};
     const int found = output == "-" ? fstat(STDOUT_FILENO, &st) : stat(output.c_str(), &st);
     if (found != 0)
@@ -86,6 +86,12 @@ void check_output_path(const std::string &output, const InputFile &input) {
     if (input.inode() != 0 && st.st_dev == input.device() && st.st_ino == input.inode())
         throw Failure((output == "-" ? "standard output" : "output '" + output + "'") +
                       " is the input file; refusing to overwrite it");
+    // The file is replaced by a rename, which its write bit does not stop:
+    // it is asked for here, as cp and sox find it when they open the file.
+    if (output != "-" && S_ISREG(st.st_mode) && !force && access(output.c_str(), W_OK) != 0 &&
+        errno == EACCES)
+        throw Failure("cannot write '" + output + "': " + errno_text(EACCES) +
+                      " (--force replaces a write-protected file)");
 }
 
 bool is_standard_output(const std::string &path) {

@@ -31,8 +31,9 @@ bool is_stream_output(const std::string &path);
 bool is_standard_output(const std::string &path);
 
 // Refuses an output that names a directory, or is the input file itself
-// through any link (the same device and inode), standard output included.
-void check_output_path(const std::string &output, const InputFile &input);
+// through any link (the same device and inode), standard output included,
+// or (unless `force`) a file the user may not write.
+void check_output_path(const std::string &output, const InputFile &input, bool force);
 
 // A file path is written to a temporary file in the directory of the file
 // it leads to (through symbolic links); commit() renames it to that file,
