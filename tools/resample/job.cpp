@@ -65,6 +65,7 @@ OutputType output_type(const Options &opt, const Job &job, int input_format) {
 struct Transfer {
     std::int64_t frames_in = 0, frames_out = 0;
     std::uint64_t clipped = 0;
+    std::string non_finite_warning;
 };
 
 // Moves the samples from the input to the output: copied exactly, copied
@@ -74,13 +75,15 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
                   const std::function<void(std::int64_t)> &advance) {
     const int channels = report.channels;
     Transfer moved;
+    NonFiniteGuard guard(display_name(input.path(), false), channels, opt.non_finite);
     if (path != CopyPath::kFloats) {
         moved.frames_in = moved.frames_out =
-            copy_exactly(input.handle(), output.handle(), channels, path, advance);
+            copy_exactly(input.handle(), output.handle(), channels, path, guard, advance);
+        moved.non_finite_warning = guard.warning();
         return moved;
     }
     const int in_format = input.info().format;
-    FrameReader reader(input.handle(), in_format, channels);
+    FrameReader reader(input.handle(), in_format, channels, guard);
     FrameWriter writer(output.handle(), report.format, channels,
                        dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK));
     const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
@@ -104,6 +107,7 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
                       : expected_frames(result.frames_in, report.in_rate, report.out_rate));
     }
     moved.clipped = writer.clipped();
+    moved.non_finite_warning = guard.warning();
     return moved;
 }
 
@@ -173,6 +177,8 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
         progress.add_total(audio_microseconds(report.frames_in, report.in_rate));
     output.commit();
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!moved.non_finite_warning.empty())
+        progress.message(moved.non_finite_warning);
     if (moved.clipped > 0)
         progress.message("warning: " + std::to_string(moved.clipped) + " sample" +
                          (moved.clipped == 1 ? "" : "s") + " clipped in " +

@@ -64,6 +64,11 @@ const std::vector<OptionRule> &option_rules() {
          }},
         {nullptr, "--force-convert", false,
          [](Options &o, RawParts &, const std::string &) { o.force_convert = true; }},
+        {nullptr, "--non-finite", true,
+         [](Options &o, RawParts &, const std::string &v) {
+             o.non_finite = parse_named<NonFiniteChoice>(
+                 v, "non-finite choice", {{"fail", NonFiniteChoice::kFail}, {"zero", NonFiniteChoice::kZero}});
+         }},
         {nullptr, "--force", false,
          [](Options &o, RawParts &, const std::string &) { o.force = true; }},
         {"-t", "--type", true,
@@ -152,6 +157,9 @@ const char *usage_text() {
            "                         frames (the default); all: every frame the converter makes\n"
            "      --force-convert    convert at the input's own rate too (by default its\n"
            "                         samples are copied unchanged)\n"
+           "      --non-finite KIND  NaN or Inf in the input: fail (the default: the run\n"
+           "                         fails, naming the frame and channel) or zero (each\n"
+           "                         replaced by 0, with a warning)\n"
            "      --force            replace an output file that is write-protected, as\n"
            "                         cp -f does (by default: Permission denied)\n"
            "  -t, --type TYPE        the output's type where its name does not tell it\n"

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "failure.h"
@@ -15,7 +16,7 @@ namespace {
 
 template <typename Sample, typename Read, typename Write>
 std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write write,
-                      const std::function<void(std::int64_t)> &progress) {
+                      NonFiniteGuard &guard, const std::function<void(std::int64_t)> &progress) {
     std::vector<Sample> block(static_cast<size_t>(kInputBlockFrames) * static_cast<size_t>(channels));
     std::int64_t copied = 0;
     for (;;) {
@@ -24,6 +25,8 @@ std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write 
             throw Failure(std::string("read failed: ") + sf_strerror(in));
         if (got <= 0)
             break;
+        if constexpr (std::is_floating_point_v<Sample>)
+            guard.check(block.data(), static_cast<long>(got));
         if (write(out, block.data(), got) != got) {
             const int code = errno;
             throw WriteError(sf_strerror(out), code);
@@ -51,11 +54,11 @@ CopyPath copy_path(int input_subtype, int output_subtype) {
     return CopyPath::kFloats;
 }
 
-std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path,
+std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path, NonFiniteGuard &guard,
                           const std::function<void(std::int64_t)> &progress) {
     if (path == CopyPath::kInts)
-        return copy_all<int>(in, out, channels, sf_readf_int, sf_writef_int, progress);
-    return copy_all<double>(in, out, channels, sf_readf_double, sf_writef_double, progress);
+        return copy_all<int>(in, out, channels, sf_readf_int, sf_writef_int, guard, progress);
+    return copy_all<double>(in, out, channels, sf_readf_double, sf_writef_double, guard, progress);
 }
 
 }  // namespace resample

@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "dither.h"
+#include "non_finite.h"
 
 namespace resample {
 
 class FrameReader {
 public:
-    FrameReader(SNDFILE *file, int format, int channels);
+    // `guard` sees every float sample read (integers are always finite).
+    FrameReader(SNDFILE *file, int format, int channels, NonFiniteGuard &guard);
     // Reads up to frames frames into out; fewer only at the end of the file.
     long read(float *out, long frames);
 
 private:
     SNDFILE *file_;
+    NonFiniteGuard &guard_;
     int subtype_;
     int channels_;
     std::vector<short> shorts_;
