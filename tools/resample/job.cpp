@@ -84,8 +84,12 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
     }
     const int in_format = input.info().format;
     FrameReader reader(input.handle(), in_format, channels, guard);
+    // The dither's seed is the input's content, read once more for it, so
+    // that no two files share noise.
     FrameWriter writer(output.handle(), report.format, channels,
-                       dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK));
+                       dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK)
+                           ? std::optional<std::uint64_t>(dither_seed_of(input.descriptor()))
+                           : std::nullopt);
     const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
     const FrameSink write = [&writer](const float *in, long n) { writer.write(in, n); };
     const double ratio = report.ratio;

@@ -78,10 +78,10 @@ long FrameReader::read(float *out, long frames) {
     return static_cast<long>(got);
 }
 
-FrameWriter::FrameWriter(SNDFILE *file, int format, int channels, bool dither)
+FrameWriter::FrameWriter(SNDFILE *file, int format, int channels, std::optional<std::uint64_t> dither_seed)
     : file_(file), subtype_(format & SF_FORMAT_SUBMASK), channels_(channels) {
-    if (dither)
-        dither_.emplace(channels);
+    if (dither_seed)
+        dither_.emplace(channels, *dither_seed);
 }
 
 void FrameWriter::quantise(const float *in, long frames, int bits) {

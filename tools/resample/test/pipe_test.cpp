@@ -97,17 +97,19 @@ TEST_F(CliTest, RawStandardInput) {
     write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 8000);
     ASSERT_EQ(run({"in.wav", "in.raw", "-r", "8000", "-q"}).status, 0);  // the samples, as they are
     ASSERT_EQ(fs::file_size(path("in.raw")), 16000u);
-    ASSERT_EQ(run({"in.wav", "from-wav.wav", "-r", "48000", "-q"}).status, 0);
+    // Without dither, whose seed is each file's own content: the samples
+    // read must be the same, not the files.
+    ASSERT_EQ(run({"in.wav", "from-wav.wav", "-r", "48000", "-q", "--dither", "none"}).status, 0);
     for (const std::string options : {"-t raw --in-rate 8000 --channels 1 --encoding pcm16",
                                       "--in-rate=8k --channels=1 --encoding=s16"}) {
         SCOPED_TRACE(options);
-        const RunResult r = run_shell("TOOL " + options + " - from-raw.wav -r 48000 -q", "in.raw");
+        const RunResult r = run_shell("TOOL " + options + " - from-raw.wav -r 48000 -q --dither none", "in.raw");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_ints(path("from-raw.wav")), read_ints(path("from-wav.wav")));
     }
     // A raw file named on the command line, too.
     ASSERT_EQ(run({"in.raw", "named.wav", "-r", "48000", "-q", "--in-rate", "8000", "--channels", "1",
-                   "--encoding", "pcm16"})
+                   "--encoding", "pcm16", "--dither", "none"})
                   .status,
               0);
     EXPECT_EQ(read_ints(path("named.wav")), read_ints(path("from-wav.wav")));
