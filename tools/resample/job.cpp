@@ -14,6 +14,7 @@
 #include "metadata.h"
 #include "output_file.h"
 #include "pass_through.h"
+#include "premature_end.h"
 #include "sample_io.h"
 #include "sf_info.h"
 #include "stream.h"
@@ -176,6 +177,12 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     }
     report.frames_in = moved.frames_in;
     report.frames_out = moved.frames_out;
+    // Said as sox says it; the frames that were there are converted.
+    const std::string cut_short =
+        premature_end(in_info.format, in_info.frames, moved.frames_in, sndfile_log(input.handle()));
+    if (!cut_short.empty())
+        progress.message("warning: " + display_name(job.input, false) + ": premature end of file (" +
+                         cut_short + ")");
     // A length the header did not tell counts once it is known.
     if (!length_known && job.count_total)
         progress.add_total(audio_microseconds(report.frames_in, report.in_rate));
