@@ -140,7 +140,11 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     request.channels = channels;
     request.rate = report.out_rate;
     request.channel_map = !metadata.channel_map.empty();
-    report.format = choose_output_format(output_type(opt, job, in_info.format), request);
+    std::string narrowed;
+    report.format = choose_output_format(output_type(opt, job, in_info.format), request, &narrowed);
+    if (!narrowed.empty() && !opt.quiet)
+        progress.message("note: " + narrowed + ": " + display_name(job.input, false) + " is written as " +
+                         describe_format(report.format) + " (--format chooses another)");
     OutputFile output(job.output, report.format, channels, report.out_rate);
     const std::string lost = write_metadata(output.handle(), metadata);
     if (!lost.empty() && !opt.quiet)
