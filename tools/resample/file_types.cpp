@@ -229,6 +229,16 @@ int pcm_bits(int subtype) {
     }
 }
 
+int sample_bytes(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 1;
+    default: return pcm_bits(subtype) / 8;
+    }
+}
+
 std::string describe_format(int format) {
     return major_name(format & SF_FORMAT_TYPEMASK) + ", " + subtype_name(format & SF_FORMAT_SUBMASK);
 }

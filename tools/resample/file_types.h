@@ -47,6 +47,10 @@ int choose_output_format(const OutputType &type, const FormatRequest &request, s
 // The width of an integer PCM subtype (8, 16, 24 or 32), or 0 for any other.
 int pcm_bits(int subtype);
 
+// The bytes a sample of a PCM or float subtype takes, or 0 for an encoding
+// of no fixed size per sample.
+int sample_bytes(int subtype);
+
 // A short description of a format: "WAV, 16-bit PCM".
 std::string describe_format(int format);
 

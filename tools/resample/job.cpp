@@ -145,7 +145,16 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     if (!narrowed.empty() && !opt.quiet)
         progress.message("note: " + narrowed + ": " + display_name(job.input, false) + " is written as " +
                          describe_format(report.format) + " (--format chooses another)");
-    OutputFile output(job.output, report.format, channels, report.out_rate);
+    // The input's length is known only from its header, and not always.
+    const bool length_known = in_info.frames > 0 && in_info.frames < (std::int64_t{1} << 53) &&
+                              !length_unknown(sndfile_log(input.handle()));
+    std::int64_t frames_ahead = -1;  // the output's, when known before it is written
+    if (length_known && report.passed_through)
+        frames_ahead = in_info.frames;
+    else if (length_known && opt.length == LengthChoice::kExact)
+        frames_ahead = opt.ratio ? expected_frames(in_info.frames, *opt.ratio)
+                                 : expected_frames(in_info.frames, report.in_rate, report.out_rate);
+    OutputFile output(job.output, report.format, channels, report.out_rate, frames_ahead);
     const std::string lost = write_metadata(output.handle(), metadata);
     if (!lost.empty() && !opt.quiet)
         progress.message("note: " + describe_format(report.format) + " cannot hold " + lost +
@@ -161,8 +170,6 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
                          " Hz already; its samples are copied as they are (--force-convert converts "
                          "them anyway)");
 
-    // The input's length is known only from its header, and not always.
-    const bool length_known = in_info.frames > 0 && in_info.frames < (std::int64_t{1} << 53);
     if (length_known && job.count_total)
         progress.add_total(audio_microseconds(in_info.frames, report.in_rate));
     std::int64_t reported = 0;
@@ -187,6 +194,10 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     if (!cut_short.empty())
         progress.message("warning: " + display_name(job.input, false) + ": premature end of file (" +
                          cut_short + ")");
+    if (output.promised_frames() >= 0 && output.promised_frames() != moved.frames_out)
+        progress.message("warning: the header sent into " + display_name(job.output, true) + " says " +
+                         std::to_string(output.promised_frames()) + " frames, " +
+                         std::to_string(moved.frames_out) + " were written");
     // A length the header did not tell counts once it is known.
     if (!length_known && job.count_total)
         progress.add_total(audio_microseconds(report.frames_in, report.in_rate));

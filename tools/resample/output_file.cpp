@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "file_types.h"
 #include "sf_info.h"
 #include "sndfile_io.h"
 
@@ -102,9 +103,10 @@ bool is_standard_output(const std::string &path) {
            named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
-OutputFile::OutputFile(const std::string &path, int format, int channels, int rate) : path_(path) {
+OutputFile::OutputFile(const std::string &path, int format, int channels, int rate, std::int64_t frames)
+    : path_(path) {
     if (is_stream_output(path))
-        open_stream(format, channels, rate);
+        open_stream(format, channels, rate, frames);
     else
         open_file(format, channels, rate);
 }
@@ -136,7 +138,7 @@ void OutputFile::open_file(int format, int channels, int rate) {
     }
 }
 
-void OutputFile::open_stream(int format, int channels, int rate) {
+void OutputFile::open_stream(int format, int channels, int rate, std::int64_t frames) {
     const std::string name = display_name(path_, true);
     if (path_ == "-") {
         stream_fd_ = STDOUT_FILENO;
@@ -158,7 +160,16 @@ void OutputFile::open_stream(int format, int channels, int rate) {
     if (seekable || major == SF_FORMAT_RAW || major == SF_FORMAT_AU || major == SF_FORMAT_OGG) {
         file_ = open_descriptor(stream_fd_, SFM_WRITE, &info, &why);
     } else if (PipeWriter::handles(major)) {
-        pipe_ = std::make_unique<PipeWriter>(stream_fd_, major);
+        // WAV's data size is the frames times a fixed frame size, for the
+        // plain sample formats.
+        const int bytes = sample_bytes(format & SF_FORMAT_SUBMASK);
+        const bool wav = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+        std::int64_t data_bytes = -1;
+        if (wav && frames >= 0 && bytes > 0 && frames < (std::int64_t{1} << 40)) {
+            data_bytes = frames * channels * bytes;
+            promised_frames_ = frames;
+        }
+        pipe_ = std::make_unique<PipeWriter>(stream_fd_, major, data_bytes);
         file_ = open_virtual(pipe_->io(), pipe_.get(), SFM_WRITE, &info, &why);
     } else {
         spool_ = anonymous_temp_file();

@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,9 @@ void check_output_path(const std::string &output, const InputFile &input, bool f
 // other types it cannot write into one.
 class OutputFile {
 public:
-    OutputFile(const std::string &path, int format, int channels, int rate);  // throws
+    // `frames`: the output's length when it is known in advance, else -1,
+    // for a WAV header sent into a pipe before the end. Throws.
+    OutputFile(const std::string &path, int format, int channels, int rate, std::int64_t frames);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -51,13 +54,17 @@ public:
     SNDFILE *handle() const { return file_; }
     void commit();  // throws Failure
 
+    // The length a header sent into a pipe gave before the samples were
+    // written, or -1: a different count makes that header wrong.
+    std::int64_t promised_frames() const { return promised_frames_; }
+
     // The message of a write that failed, naming the output; `code` is the
     // errno of the failed call.
     std::string write_failure(const std::string &detail, int code) const;
 
 private:
     void open_file(int format, int channels, int rate);
-    void open_stream(int format, int channels, int rate);
+    void open_stream(int format, int channels, int rate, std::int64_t frames);
     void discard();
 
     std::string path_;
@@ -69,6 +76,7 @@ private:
     bool own_stream_fd_ = false;
     std::unique_ptr<PipeWriter> pipe_;
     int spool_ = -1;  // the unnamed file a stream goes through, or -1
+    std::int64_t promised_frames_ = -1;
 };
 
 }  // namespace resample

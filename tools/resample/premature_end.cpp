@@ -43,25 +43,34 @@ std::string sndfile_log(SNDFILE *file) {
     return std::string(log.data());
 }
 
+bool length_unknown(const std::string &log) {
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        std::string rest;
+        std::uint64_t said = 0;
+        if (starts_with_chunk(line, &rest) && std::sscanf(rest.c_str(), "%" SCNu64, &said) == 1 &&
+            said == kUnknownSize)
+            return true;
+    }
+    return false;
+}
+
 std::string premature_end(int format, std::int64_t header_frames, std::int64_t frames_read,
                           const std::string &log) {
+    if (length_unknown(log))
+        return "";
     std::istringstream lines(log);
-    bool unknown_length = false;
     std::string promised;
     for (std::string line; std::getline(lines, line);) {
         std::string rest;
         if (!starts_with_chunk(line, &rest))
             continue;
         std::uint64_t said = 0, there = 0;
-        const int fields = std::sscanf(rest.c_str(), "%" SCNu64 " (should be %" SCNu64 ")", &said, &there);
-        if (fields >= 1 && said == kUnknownSize)
-            unknown_length = true;
-        else if (fields == 2 && there < said && promised.empty())
+        if (std::sscanf(rest.c_str(), "%" SCNu64 " (should be %" SCNu64 ")", &said, &there) == 2 &&
+            there < said && promised.empty())
             promised = "the header says " + std::to_string(said) + " bytes, the file holds " +
                        std::to_string(there);
     }
-    if (unknown_length)
-        return "";
     if (!promised.empty())
         return promised;
     // RF64 keeps its length in the ds64 chunk, and libsndfile says so.

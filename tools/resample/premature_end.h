@@ -19,6 +19,10 @@ namespace resample {
 std::string premature_end(int format, std::int64_t header_frames, std::int64_t frames_read,
                           const std::string &log);
 
+// Whether the header's sizes say "until the end" (0xFFFFFFFF, a streamed
+// WAV): its length is then no length.
+bool length_unknown(const std::string &log);
+
 // libsndfile's log of the file so far.
 std::string sndfile_log(SNDFILE *file);
 
