@@ -11,12 +11,14 @@
 #include "failure.h"
 #include "input_file.h"
 #include "length.h"
+#include "level.h"
 #include "metadata.h"
 #include "output_file.h"
 #include "pass_through.h"
 #include "premature_end.h"
 #include "sample_io.h"
 #include "sf_info.h"
+#include "sndfile_io.h"
 #include "stream.h"
 
 namespace resample {
@@ -67,10 +69,56 @@ struct Transfer {
     std::int64_t frames_in = 0, frames_out = 0;
     std::uint64_t clipped = 0;
     std::string non_finite_warning;
+    double peak = 0.0;         // of the samples written, gain applied
+    double gain_factor = 1.0;  // the gain applied, the guard's included
 };
 
+// One pass over the input through the floats: its frames converted (or
+// copied at its rate) into `write`. Returns the frames in and out.
+StreamResult float_pass(const Options &opt, const InputFile &input, const JobReport &report,
+                        NonFiniteGuard &guard, const FrameSink &write,
+                        const std::function<void(std::int64_t)> &advance) {
+    const int channels = report.channels;
+    FrameReader reader(input.handle(), input.info().format, channels, guard);
+    const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
+    if (report.passed_through) {
+        const std::int64_t frames = copy_frames(channels, source, write, advance);
+        return {frames, frames};
+    }
+    if (opt.length == LengthChoice::kAll)
+        return convert_stream(opt.converter, channels, report.ratio, source, write, advance);
+    ExactLength exact(channels, write);
+    StreamResult result = convert_stream(
+        opt.converter, channels, report.ratio, source,
+        [&exact](const float *in, long n) { exact.take(in, n); }, advance);
+    result.frames_out = exact.finish(opt.ratio ? expected_frames(result.frames_in, *opt.ratio)
+                                               : expected_frames(result.frames_in, report.in_rate,
+                                                                 report.out_rate));
+    return result;
+}
+
+// The gain that keeps the converted samples within what the output holds:
+// a pass that only measures their peak, then the input read from its start
+// again. Input that cannot be read twice is refused.
+double guard_gain(const Options &opt, const InputFile &input, const JobReport &report, double factor) {
+    if (input.info().seekable == 0)
+        throw Failure("--guard reads the input twice, and " + display_name(input.path(), false) +
+                      " cannot be read again (give it as a file)");
+    NonFiniteGuard guard(display_name(input.path(), false), report.channels, opt.non_finite);
+    Level measured(1.0);
+    const long channels = report.channels;
+    float_pass(opt, input, report, guard,
+               [&measured, channels](const float *in, long n) { measured.apply(in, n * channels); },
+               [](std::int64_t) {});
+    if (sf_seek(input.handle(), 0, SEEK_SET) != 0)
+        throw Failure("--guard cannot read " + display_name(input.path(), false) + " again: " +
+                      sndfile_text(input.handle()));
+    return guarded_factor(factor, measured.peak(), clip_ceiling(report.format & SF_FORMAT_SUBMASK));
+}
+
 // Moves the samples from the input to the output: copied exactly, copied
-// through the rounding, or converted (to the exact length or every frame).
+// through the rounding, or converted (to the exact length or every frame),
+// at the gain asked for.
 Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &output,
                   const JobReport &report, CopyPath path,
                   const std::function<void(std::int64_t)> &advance) {
@@ -79,40 +127,29 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
     NonFiniteGuard guard(display_name(input.path(), false), channels, opt.non_finite);
     if (path != CopyPath::kFloats) {
         moved.frames_in = moved.frames_out =
-            copy_exactly(input.handle(), output.handle(), channels, path, guard, advance);
+            copy_exactly(input.handle(), output.handle(), channels, path, guard, &moved.peak, advance);
         moved.non_finite_warning = guard.warning();
         return moved;
     }
-    const int in_format = input.info().format;
-    FrameReader reader(input.handle(), in_format, channels, guard);
+    moved.gain_factor = gain_factor(opt.gain_db);
+    if (opt.guard)
+        moved.gain_factor = guard_gain(opt, input, report, moved.gain_factor);
     // The dither's seed is the input's content, read once more for it, so
     // that no two files share noise.
     FrameWriter writer(output.handle(), report.format, channels,
                        dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK)
                            ? std::optional<std::uint64_t>(dither_seed_of(input.descriptor()))
                            : std::nullopt);
-    const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
-    const FrameSink write = [&writer](const float *in, long n) { writer.write(in, n); };
-    const double ratio = report.ratio;
-    if (report.passed_through) {
-        moved.frames_in = moved.frames_out = copy_frames(channels, source, write, advance);
-    } else if (opt.length == LengthChoice::kAll) {
-        const StreamResult result =
-            convert_stream(opt.converter, channels, ratio, source, write, advance);
-        moved.frames_in = result.frames_in;
-        moved.frames_out = result.frames_out;
-    } else {
-        ExactLength exact(channels, write);
-        const StreamResult result = convert_stream(
-            opt.converter, channels, ratio, source,
-            [&exact](const float *in, long n) { exact.take(in, n); }, advance);
-        moved.frames_in = result.frames_in;
-        moved.frames_out = exact.finish(
-            opt.ratio ? expected_frames(result.frames_in, *opt.ratio)
-                      : expected_frames(result.frames_in, report.in_rate, report.out_rate));
-    }
+    Level level(moved.gain_factor);
+    const FrameSink write = [&writer, &level, channels](const float *in, long n) {
+        writer.write(level.apply(in, n * channels), n);
+    };
+    const StreamResult result = float_pass(opt, input, report, guard, write, advance);
+    moved.frames_in = result.frames_in;
+    moved.frames_out = result.frames_out;
     moved.clipped = writer.clipped();
     moved.non_finite_warning = guard.warning();
+    moved.peak = level.peak();
     return moved;
 }
 
@@ -161,7 +198,9 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
                          " of " + display_name(job.input, false));
 
     const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
-    const CopyPath path = report.passed_through
+    // A gain changes the samples: they go through the floats then.
+    const bool level_kept = opt.gain_db == 0.0 && !opt.guard;
+    const CopyPath path = report.passed_through && level_kept
                               ? copy_path(in_subtype, report.format & SF_FORMAT_SUBMASK)
                               : CopyPath::kFloats;
     if (report.passed_through && job.note_same_rate && !opt.quiet)
@@ -188,6 +227,14 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     }
     report.frames_in = moved.frames_in;
     report.frames_out = moved.frames_out;
+    report.peak = moved.peak;
+    if (opt.guard && !opt.quiet && moved.gain_factor < gain_factor(opt.gain_db)) {
+        char text[160];
+        std::snprintf(text, sizeof text, "note: --guard lowered the gain by %.2f dB, to %+.2f dB, for %s",
+                      20.0 * std::log10(gain_factor(opt.gain_db) / moved.gain_factor),
+                      20.0 * std::log10(moved.gain_factor), display_name(job.output, true).c_str());
+        progress.message(text);
+    }
     // Said as sox says it; the frames that were there are converted.
     const std::string cut_short =
         premature_end(in_info.format, in_info.frames, moved.frames_in, sndfile_log(input.handle()));
@@ -216,12 +263,13 @@ std::string describe_job(const Options &opt, const Job &job, const JobReport &re
     char line[512];
     const std::string name = job.output == "-" ? "standard output" : job.output;
     std::snprintf(line, sizeof line,
-                  "%s: %d Hz -> %d Hz, %d channel%s, %lld -> %lld frames, %s, %s, %.2f s",
+                  "%s: %d Hz -> %d Hz, %d channel%s, %lld -> %lld frames, %s, %s, peak %s, %.2f s",
                   name.c_str(), report.in_rate, report.out_rate, report.channels,
                   report.channels == 1 ? "" : "s", static_cast<long long>(report.frames_in),
                   static_cast<long long>(report.frames_out),
                   report.passed_through ? "copied" : converter_display_name(opt.converter).c_str(),
-                  describe_format(report.format).c_str(), report.seconds);
+                  describe_format(report.format).c_str(), describe_dbfs(report.peak).c_str(),
+                  report.seconds);
     return line;
 }
 

@@ -64,6 +64,10 @@ const std::vector<OptionRule> &option_rules() {
          }},
         {nullptr, "--force-convert", false,
          [](Options &o, RawParts &, const std::string &) { o.force_convert = true; }},
+        {nullptr, "--gain", true,
+         [](Options &o, RawParts &, const std::string &v) { o.gain_db = parse_gain(v); }},
+        {nullptr, "--guard", false,
+         [](Options &o, RawParts &, const std::string &) { o.guard = true; }},
         {nullptr, "--non-finite", true,
          [](Options &o, RawParts &, const std::string &v) {
              o.non_finite = parse_named<NonFiniteChoice>(
@@ -157,6 +161,10 @@ const char *usage_text() {
            "                         frames (the default); all: every frame the converter makes\n"
            "      --force-convert    convert at the input's own rate too (by default its\n"
            "                         samples are copied unchanged)\n"
+           "      --gain DB          multiply the converted samples by DB decibels: -3, +1.5\n"
+           "      --guard            lower the gain just enough that no converted sample\n"
+           "                         clips (the converter's overs too); reads the input\n"
+           "                         twice, so not from a pipe\n"
            "      --non-finite KIND  NaN or Inf in the input: fail (the default: the run\n"
            "                         fails, naming the frame and channel) or zero (each\n"
            "                         replaced by 0, with a warning)\n"

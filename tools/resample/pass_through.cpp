@@ -1,6 +1,8 @@
 #include "pass_through.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -16,7 +18,11 @@ namespace {
 
 template <typename Sample, typename Read, typename Write>
 std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write write,
-                      NonFiniteGuard &guard, const std::function<void(std::int64_t)> &progress) {
+                      NonFiniteGuard &guard, double *peak,
+                      const std::function<void(std::int64_t)> &progress) {
+    // libsndfile's ints hold full scale at 2^31.
+    const double unit = std::is_floating_point_v<Sample> ? 1.0 : 0x1p-31;
+    *peak = 0.0;
     std::vector<Sample> block(static_cast<size_t>(kInputBlockFrames) * static_cast<size_t>(channels));
     std::int64_t copied = 0;
     for (;;) {
@@ -27,6 +33,8 @@ std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write 
             break;
         if constexpr (std::is_floating_point_v<Sample>)
             guard.check(block.data(), static_cast<long>(got));
+        for (size_t i = 0; i < static_cast<size_t>(got) * static_cast<size_t>(channels); ++i)
+            *peak = std::max(*peak, std::fabs(static_cast<double>(block[i])) * unit);
         if (write(out, block.data(), got) != got) {
             const int code = errno;
             throw WriteError(sf_strerror(out), code);
@@ -55,10 +63,10 @@ CopyPath copy_path(int input_subtype, int output_subtype) {
 }
 
 std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path, NonFiniteGuard &guard,
-                          const std::function<void(std::int64_t)> &progress) {
+                          double *peak, const std::function<void(std::int64_t)> &progress) {
     if (path == CopyPath::kInts)
-        return copy_all<int>(in, out, channels, sf_readf_int, sf_writef_int, guard, progress);
-    return copy_all<double>(in, out, channels, sf_readf_double, sf_writef_double, guard, progress);
+        return copy_all<int>(in, out, channels, sf_readf_int, sf_writef_int, guard, peak, progress);
+    return copy_all<double>(in, out, channels, sf_readf_double, sf_writef_double, guard, peak, progress);
 }
 
 }  // namespace resample

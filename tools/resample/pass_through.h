@@ -22,8 +22,10 @@ CopyPath copy_path(int input_subtype, int output_subtype);
 // Copies every frame on the kInts or kDoubles path, doubles through
 // `guard`; progress is told the frames copied so far. Returns the frames
 // copied; throws Failure.
+// `peak` is set to the largest magnitude copied, as a fraction of full
+// scale.
 std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path, NonFiniteGuard &guard,
-                          const std::function<void(std::int64_t)> &progress);
+                          double *peak, const std::function<void(std::int64_t)> &progress);
 
 }  // namespace resample
 
