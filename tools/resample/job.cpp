@@ -192,7 +192,13 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
         frames_ahead = opt.ratio ? expected_frames(in_info.frames, *opt.ratio)
                                  : expected_frames(in_info.frames, report.in_rate, report.out_rate);
     OutputFile output(job.output, report.format, channels, report.out_rate, frames_ahead);
-    const std::string lost = write_metadata(output.handle(), metadata);
+    // Positions in samples move with the rate, as lengths do.
+    const Metadata moved_metadata = at_new_rate(metadata, [&](std::int64_t at) {
+        return opt.ratio ? expected_frames(at, *opt.ratio) : expected_frames(at, report.in_rate, report.out_rate);
+    });
+    const std::string lost =
+        metadata_lost(report.format, channels, report.out_rate, moved_metadata,
+                      write_metadata(output.handle(), moved_metadata));
     if (!lost.empty() && !opt.quiet)
         progress.message("note: " + describe_format(report.format) + " cannot hold " + lost +
                          " of " + display_name(job.input, false));
