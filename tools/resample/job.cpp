@@ -9,6 +9,7 @@
 
 #include "converters.h"
 #include "failure.h"
+#include "flac_comments.h"
 #include "input_file.h"
 #include "length.h"
 #include "level.h"
@@ -196,9 +197,17 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     const Metadata moved_metadata = at_new_rate(metadata, [&](std::int64_t at) {
         return opt.ratio ? expected_frames(at, *opt.ratio) : expected_frames(at, report.in_rate, report.out_rate);
     });
-    const std::string lost =
+    std::string lost =
         metadata_lost(report.format, channels, report.out_rate, moved_metadata,
                       write_metadata(output.handle(), moved_metadata));
+    // FLAC's comments beyond libsndfile's ten: read and written by the tool.
+    std::vector<std::string> comments;
+    if ((in_info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        comments = flac_extra_comments(input.descriptor());
+    if (!comments.empty() && !output.holds_flac_comments()) {
+        lost += (lost.empty() ? "the comments " : ", the comments ") + comment_keys(comments);
+        comments.clear();
+    }
     if (!lost.empty() && !opt.quiet)
         progress.message("note: " + describe_format(report.format) + " cannot hold " + lost +
                          " of " + display_name(job.input, false));
@@ -254,6 +263,17 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     // A length the header did not tell counts once it is known.
     if (!length_known && job.count_total)
         progress.add_total(audio_microseconds(report.frames_in, report.in_rate));
+    if (!comments.empty()) {
+        // A changed level makes the ReplayGain values wrong.
+        std::vector<std::string> kept;
+        for (const std::string &comment : comments)
+            if (moved.gain_factor == 1.0 || !is_replay_gain(comment))
+                kept.push_back(comment);
+        if (kept.size() < comments.size() && !opt.quiet)
+            progress.message("note: the ReplayGain comments of " + display_name(job.input, false) +
+                             " are left out: the gain changed the level");
+        output.add_comments_on_commit(std::move(kept));
+    }
     output.commit();
     report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!moved.non_finite_warning.empty())

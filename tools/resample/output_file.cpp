@@ -8,6 +8,7 @@
 
 #include "failure.h"
 #include "file_types.h"
+#include "flac_comments.h"
 #include "sf_info.h"
 #include "sndfile_io.h"
 
@@ -104,7 +105,7 @@ bool is_standard_output(const std::string &path) {
 }
 
 OutputFile::OutputFile(const std::string &path, int format, int channels, int rate, std::int64_t frames)
-    : path_(path) {
+    : path_(path), major_(format & SF_FORMAT_TYPEMASK) {
     if (is_stream_output(path))
         open_stream(format, channels, rate, frames);
     else
@@ -185,6 +186,8 @@ void OutputFile::open_stream(int format, int channels, int rate, std::int64_t fr
 
 OutputFile::~OutputFile() { discard(); }
 
+bool OutputFile::holds_flac_comments() const { return major_ == SF_FORMAT_FLAC && fd_ >= 0; }
+
 void OutputFile::discard() {
     close_file(file_, fd_);
     temp_.remove();
@@ -234,6 +237,11 @@ void OutputFile::commit() {
                                                        : "write failed",
                                         code));
         return;
+    }
+    if (error == 0 && closed == 0 && !comments_.empty() && !add_flac_comments(fd_, comments_)) {
+        const int code = errno;
+        discard();
+        throw Failure("cannot write '" + path_ + "': adding its Vorbis comments: " + errno_text(code));
     }
     const int synced = fsync(fd_);
     const int sync_error = errno;

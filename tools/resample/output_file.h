@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "input_file.h"
 #include "pipe_writer.h"
@@ -52,6 +54,11 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     SNDFILE *handle() const { return file_; }
+
+    // Whether add_comments_on_commit can be used: a FLAC file, not a stream.
+    bool holds_flac_comments() const;
+    // Vorbis comments libsndfile cannot write, added to the file by commit().
+    void add_comments_on_commit(std::vector<std::string> comments) { comments_ = std::move(comments); }
     void commit();  // throws Failure
 
     // The length a header sent into a pipe gave before the samples were
@@ -77,6 +84,8 @@ private:
     std::unique_ptr<PipeWriter> pipe_;
     int spool_ = -1;  // the unnamed file a stream goes through, or -1
     std::int64_t promised_frames_ = -1;
+    int major_ = 0;
+    std::vector<std::string> comments_;
 };
 
 }  // namespace resample

@@ -338,4 +338,54 @@ TEST_F(CliTest, TimeReferenceAndCuePointsFollowTheRate) {
     }
 }
 
+// FLAC's Vorbis comments beyond libsndfile's ten (written here by metaflac)
+// reach a FLAC output file whole, the file still sound and its samples
+// those of the same input without them; a gain leaves the ReplayGain ones
+// out, and an output that cannot hold them names them.
+TEST_F(CliTest, FlacCommentsBeyondTheStandardOnesAreKept) {
+    if (run_program({"metaflac", "--version"}).status != 0)
+        GTEST_SKIP() << "FLAC comment test skipped: metaflac (Debian: flac) is not installed";
+    write_tones(path("plain.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 44100, 2, 30000);
+    fs::copy_file(path("plain.flac"), path("in.flac"));
+    const std::vector<std::string> extra = {"ALBUMARTIST=Some Band", "ISRC=USRC17607839",
+                                            "REPLAYGAIN_TRACK_GAIN=-7.50 dB", "Custom=any text"};
+    std::vector<std::string> tag = {"metaflac", "in.flac"};
+    for (const std::string &comment : extra)
+        tag.push_back("--set-tag=" + comment);
+    ASSERT_EQ(run_program(tag).status, 0);
+    ASSERT_EQ(run({"plain.flac", "plain-out.flac", "-r", "48000", "-q"}).status, 0);
+    const auto comments = [&](const std::string &file) {
+        const RunResult r = run_program({"metaflac", "--export-tags-to=-", file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.out;
+    };
+
+    const RunResult r = run({"in.flac", "out.flac", "-r", "48000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string kept = comments("out.flac");
+    for (const std::string &comment : extra)
+        EXPECT_NE(kept.find(comment + "\n"), std::string::npos) << kept;
+    EXPECT_EQ(run_program({"flac", "-t", "-s", "out.flac"}).status, 0) << "the file still decodes";
+    EXPECT_EQ(read_ints(path("out.flac")), read_ints(path("plain-out.flac")));
+
+    const RunResult quieter = run({"in.flac", "quieter.flac", "-r", "48000", "--gain", "-3"});
+    ASSERT_EQ(quieter.status, 0) << quieter.err;
+    EXPECT_EQ(quieter.err, "quilvane-resample: note: the ReplayGain comments of 'in.flac' are left out: "
+                           "the gain changed the level\n");
+    const std::string without = comments("quieter.flac");
+    EXPECT_EQ(without.find("REPLAYGAIN"), std::string::npos) << without;
+    EXPECT_NE(without.find("ISRC=USRC17607839\n"), std::string::npos) << without;
+
+    for (const char *script : {"TOOL in.flac out.wav -r 48000", "TOOL in.flac - -r 48000 -t flac | cat > piped.flac"}) {
+        SCOPED_TRACE(script);
+        const RunResult lost = run_shell(script);
+        ASSERT_EQ(lost.status, 0) << lost.err;
+        EXPECT_NE(lost.err.find("cannot hold the comments ALBUMARTIST, ISRC, REPLAYGAIN_TRACK_GAIN, Custom of "
+                                "'in.flac'"),
+                  std::string::npos)
+            << lost.err;
+    }
+}
+
 }  // namespace
