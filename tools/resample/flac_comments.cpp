@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fd_io.h"
+
 namespace resample {
 
 namespace {
@@ -20,39 +22,6 @@ constexpr int kVorbisComment = 4;
 constexpr std::uint32_t kMostBlock = (1u << 24) - 1;
 
 std::string key_of(const std::string &comment) { return comment.substr(0, comment.find('=')); }
-
-bool pread_fully(int fd, void *buffer, size_t size, off_t at) {
-    auto *p = static_cast<unsigned char *>(buffer);
-    while (size > 0) {
-        const ssize_t got = pread(fd, p, size, at);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            if (got == 0)
-                errno = EINVAL;
-            return false;
-        }
-        p += got;
-        size -= static_cast<size_t>(got);
-        at += got;
-    }
-    return true;
-}
-
-bool pwrite_fully(int fd, const void *data, size_t size, off_t at) {
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (size > 0) {
-        const ssize_t put = pwrite(fd, p, size, at);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        size -= static_cast<size_t>(put);
-        at += put;
-    }
-    return true;
-}
 
 std::uint32_t little32(const unsigned char *b) {
     return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
@@ -76,11 +45,11 @@ struct CommentBlock {
 // last-flag and type, then a 24-bit big-endian length.
 bool find_comment_block(int fd, CommentBlock *block) {
     unsigned char magic[4];
-    if (!pread_fully(fd, magic, 4, 0) || std::memcmp(magic, "fLaC", 4) != 0)
+    if (!read_at(fd, magic, 4, 0) || std::memcmp(magic, "fLaC", 4) != 0)
         return false;
     for (off_t at = 4;;) {
         unsigned char header[4];
-        if (!pread_fully(fd, header, 4, at))
+        if (!read_at(fd, header, 4, at))
             return false;
         const std::uint32_t length = static_cast<std::uint32_t>(header[1]) << 16 |
                                      static_cast<std::uint32_t>(header[2]) << 8 | header[3];
@@ -88,7 +57,7 @@ bool find_comment_block(int fd, CommentBlock *block) {
             block->header = at;
             block->length = length;
             block->data.resize(length);
-            return pread_fully(fd, block->data.data(), length, at + 4);
+            return read_at(fd, block->data.data(), length, at + 4);
         }
         if (header[0] & 0x80)
             return false;
@@ -142,7 +111,7 @@ bool move_tail(int fd, off_t from, off_t by) {
     for (off_t end = st.st_size; end > from;) {
         const off_t start = end - from > static_cast<off_t>(chunk.size()) ? end - static_cast<off_t>(chunk.size()) : from;
         const auto size = static_cast<size_t>(end - start);
-        if (!pread_fully(fd, chunk.data(), size, start) || !pwrite_fully(fd, chunk.data(), size, start + by))
+        if (!read_at(fd, chunk.data(), size, start) || !write_at(fd, chunk.data(), size, start + by))
             return false;
         end = start;
     }
@@ -208,7 +177,7 @@ bool add_flac_comments(int fd, const std::vector<std::string> &comments) {
     }
     // The block keeps its place and its last-flag; what follows it moves.
     unsigned char header[4];
-    if (!pread_fully(fd, header, 4, block.header))
+    if (!read_at(fd, header, 4, block.header))
         return false;
     const off_t growth = static_cast<off_t>(data.size()) - static_cast<off_t>(block.length);
     if (growth != 0 && !move_tail(fd, block.header + 4 + static_cast<off_t>(block.length), growth))
@@ -217,8 +186,8 @@ bool add_flac_comments(int fd, const std::vector<std::string> &comments) {
     header[1] = static_cast<unsigned char>(size >> 16);
     header[2] = static_cast<unsigned char>(size >> 8);
     header[3] = static_cast<unsigned char>(size);
-    return pwrite_fully(fd, header, 4, block.header) &&
-           pwrite_fully(fd, data.data(), data.size(), block.header + 4);
+    return write_at(fd, header, 4, block.header) &&
+           write_at(fd, data.data(), data.size(), block.header + 4);
 }
 
 }  // namespace resample
