@@ -422,14 +422,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Without root's privileges an unwritable directory refuses the temporary
-// file; root writes anyway, so the case needs an ordinary user.
+// file; root writes anyway, so the case runs as an ordinary user.
 TEST_F(CliTest, UnwritableDirectoryLeavesNothing) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root can write into a read-only directory";
     write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 1000);
     fs::create_directory(path("ro"));
-    fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-    const RunResult r = run({"in.wav", "ro/out.wav", "--rate", "48000"});
+    fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const RunResult r = run_unprivileged({"in.wav", "ro/out.wav", "--rate", "48000"});
     fs::permissions(path("ro"), fs::perms::owner_all);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write 'ro/out.wav'"), std::string::npos) << r.err;
