@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "file_types.h"
@@ -37,29 +38,35 @@ std::uint64_t dither_seed_of(int fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return kStreamDitherSeed;
-    std::vector<unsigned char> block(1 << 16);
-    std::uint64_t h = 0, length = 0, word = 0;
-    unsigned filled = 0;  // bytes of `word` so far
+    constexpr size_t kBlock = 1 << 16;
+    std::vector<unsigned char> block(kBlock + 8);
+    std::uint64_t h = 0, length = 0;
+    size_t held = 0;  // bytes at the block's start not yet folded in
+    const auto word_at = [&block](size_t at, size_t bytes) {
+        std::uint64_t word = 0;
+        for (size_t b = bytes; b-- > 0;)
+            word = word << 8 | block[at + b];
+        return word;
+    };
     for (;;) {
-        const ssize_t got = pread(fd, block.data(), block.size(), static_cast<off_t>(length));
+        const ssize_t got = pread(fd, block.data() + held, kBlock, static_cast<off_t>(length));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
             return kStreamDitherSeed;
         if (got == 0)
             break;
-        for (ssize_t i = 0; i < got; ++i) {
-            word |= static_cast<std::uint64_t>(block[static_cast<size_t>(i)]) << (8 * filled);
-            if (++filled == 8) {
-                h = splitmix_mix(h ^ word);
-                word = 0;
-                filled = 0;
-            }
-        }
         length += static_cast<std::uint64_t>(got);
+        held += static_cast<size_t>(got);
+        const size_t whole = held - held % 8;
+        for (size_t at = 0; at < whole; at += 8)
+            h = splitmix_mix(h ^ word_at(at, 8));
+        std::copy(block.begin() + static_cast<long>(whole), block.begin() + static_cast<long>(held),
+                  block.begin());
+        held -= whole;
     }
-    if (filled > 0)
-        h = splitmix_mix(h ^ word);
+    if (held > 0)  // the last word, padded with zero bytes
+        h = splitmix_mix(h ^ word_at(0, held));
     return splitmix_mix(h ^ length);
 }
 

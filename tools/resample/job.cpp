@@ -221,8 +221,9 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     if (report.passed_through && job.note_same_rate && !opt.quiet)
         progress.message("note: " + display_name(job.input, false) + " is at " +
                          std::to_string(report.in_rate) +
-                         " Hz already; its samples are copied as they are (--force-convert converts "
-                         "them anyway)");
+                         (level_kept ? " Hz already; its samples are copied as they are"
+                                     : " Hz already; its samples are copied, at the gain asked for") +
+                         " (--force-convert converts them anyway)");
 
     if (length_known && job.count_total)
         progress.add_total(audio_microseconds(in_info.frames, report.in_rate));

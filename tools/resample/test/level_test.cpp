@@ -49,7 +49,9 @@ TEST_F(CliTest, GainIsAProductPerSample) {
         EXPECT_NE(r.out.find(expected), std::string::npos) << r.out << " wanted " << expected;
     }
     // At the input's rate a gain goes through the floats too.
-    ASSERT_EQ(run({"in.wav", "copied.wav", "-r", "44100", "-q", "--gain", "-6"}).status, 0);
+    const RunResult same = run({"in.wav", "copied.wav", "-r", "44100", "--gain", "-6"});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.err.find("its samples are copied, at the gain asked for"), std::string::npos) << same.err;
     const std::vector<double> in = read_doubles(path("in.wav")), copied = read_doubles(path("copied.wav"));
     ASSERT_EQ(copied.size(), in.size());
     for (size_t i = 0; i < in.size(); ++i)
