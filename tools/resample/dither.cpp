@@ -1,6 +1,11 @@
 #include "dither.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "file_types.h"
 
@@ -10,18 +15,10 @@ namespace {
 
 constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
 
-// SplitMix64's output function: a bijection of 64-bit words that mixes
-// every bit into every other.
-std::uint64_t mix(std::uint64_t z) {
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-    return z ^ (z >> 31);
-}
-
 // A uniform value in [0, 1) from the top 53 bits of the next word.
 double uniform(std::uint64_t &state) {
     state += kGolden;
-    return static_cast<double>(mix(state) >> 11) * 0x1.0p-53;
+    return static_cast<double>(splitmix_mix(state) >> 11) * 0x1.0p-53;
 }
 
 
@@ -37,12 +34,48 @@ bool dither_wanted(DitherChoice choice, int subtype) {
     return false;
 }
 
-TpdfDither::TpdfDither(int channels) : state_(static_cast<size_t>(channels)) {
+std::uint64_t dither_seed_of(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return kStreamDitherSeed;
+    constexpr size_t kBlock = 1 << 16;
+    std::vector<unsigned char> block(kBlock + 8);
+    std::uint64_t h = 0, length = 0;
+    size_t held = 0;  // bytes at the block's start not yet folded in
+    const auto word_at = [&block](size_t at, size_t bytes) {
+        std::uint64_t word = 0;
+        for (size_t b = bytes; b-- > 0;)
+            word = word << 8 | block[at + b];
+        return word;
+    };
+    for (;;) {
+        const ssize_t got = pread(fd, block.data() + held, kBlock, static_cast<off_t>(length));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return kStreamDitherSeed;
+        if (got == 0)
+            break;
+        length += static_cast<std::uint64_t>(got);
+        held += static_cast<size_t>(got);
+        const size_t whole = held - held % 8;
+        for (size_t at = 0; at < whole; at += 8)
+            h = splitmix_mix(h ^ word_at(at, 8));
+        std::copy(block.begin() + static_cast<long>(whole), block.begin() + static_cast<long>(held),
+                  block.begin());
+        held -= whole;
+    }
+    if (held > 0)  // the last word, padded with zero bytes
+        h = splitmix_mix(h ^ word_at(0, held));
+    return splitmix_mix(h ^ length);
+}
+
+TpdfDither::TpdfDither(int channels, std::uint64_t seed) : state_(static_cast<size_t>(channels)) {
     // Each channel starts at a point of the generator's cycle scattered by
     // the mixing function, so the channels' sequences do not overlap in any
     // length of audio.
     for (size_t c = 0; c < state_.size(); ++c)
-        state_[c] = mix(0x7175696C76616E65u + c * kGolden);
+        state_[c] = splitmix_mix(seed + c * kGolden);
 }
 
 double TpdfDither::next(int channel) {

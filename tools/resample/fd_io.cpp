@@ -36,6 +36,39 @@ bool write_fully(int fd, const void *data, size_t size) {
     return true;
 }
 
+bool read_at(int fd, void *buffer, size_t size, off_t at) {
+    auto *bytes = static_cast<char *>(buffer);
+    while (size > 0) {
+        const ssize_t n = pread(fd, bytes, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EINVAL;
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
+bool write_at(int fd, const void *data, size_t size, off_t at) {
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = pwrite(fd, bytes, size, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+        at += n;
+    }
+    return true;
+}
+
 bool copy_to_end(int from, int to) {
     char buffer[1 << 16];
     for (;;) {

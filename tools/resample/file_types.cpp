@@ -153,7 +153,7 @@ OutputType type_of_path(const std::string &path) {
     return type;
 }
 
-int choose_output_format(const OutputType &type, const FormatRequest &request) {
+int choose_output_format(const OutputType &type, const FormatRequest &request, std::string *narrowed) {
     const int major = type.major;
     const int channels = request.channels, rate = request.rate;
     const std::string where = " at " + std::to_string(rate) + " Hz with " + std::to_string(channels) +
@@ -180,6 +180,17 @@ int choose_output_format(const OutputType &type, const FormatRequest &request) {
         // A plain sample format is kept wherever it fits; an encoding
         // (ADPCM, Vorbis, ...) only within its own file type.
         format = major | input_subtype;
+    } else if (plain && (input_subtype == SF_FORMAT_FLOAT || input_subtype == SF_FORMAT_DOUBLE ||
+                         input_subtype == SF_FORMAT_PCM_32)) {
+        // As an encoded input is: the widest integer samples the type holds,
+        // which for FLAC's 24 bits lie 144 dB below full scale.
+        for (int subtype : {SF_FORMAT_PCM_24, SF_FORMAT_PCM_16})
+            if (format == 0 && format_ok(major | subtype, channels, rate))
+                format = major | subtype;
+        if (format == 0)
+            throw Failure(major_name(major) + " cannot hold the input's " + subtype_name(input_subtype) +
+                          " samples" + where + " (choose a format with --format)");
+        *narrowed = major_name(major) + " holds no " + subtype_name(input_subtype) + " samples";
     } else if (plain) {
         throw Failure(major_name(major) + " cannot hold the input's " + subtype_name(input_subtype) +
                       " samples" + where + " (choose a format with --format)");
@@ -215,6 +226,16 @@ int pcm_bits(int subtype) {
     case SF_FORMAT_PCM_24: return 24;
     case SF_FORMAT_PCM_32: return 32;
     default: return 0;
+    }
+}
+
+int sample_bytes(int subtype) {
+    switch (subtype) {
+    case SF_FORMAT_FLOAT: return 4;
+    case SF_FORMAT_DOUBLE: return 8;
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW: return 1;
+    default: return pcm_bits(subtype) / 8;
     }
 }
 

@@ -38,11 +38,18 @@ struct FormatRequest {
 };
 
 // The libsndfile format (major type | subtype) of the output. Throws Failure
-// when the type cannot hold what is asked.
-int choose_output_format(const OutputType &type, const FormatRequest &request);
+// when the type cannot hold what is asked. Float or 32-bit input kept in a
+// type that holds no such samples (FLAC) is written as 24-bit PCM, else
+// 16-bit, and `narrowed` then says why ("FLAC holds no 32-bit float
+// samples"); it is left alone otherwise.
+int choose_output_format(const OutputType &type, const FormatRequest &request, std::string *narrowed);
 
 // The width of an integer PCM subtype (8, 16, 24 or 32), or 0 for any other.
 int pcm_bits(int subtype);
+
+// The bytes a sample of a PCM or float subtype takes, or 0 for an encoding
+// of no fixed size per sample.
+int sample_bytes(int subtype);
 
 // A short description of a format: "WAV, 16-bit PCM".
 std::string describe_format(int format);

@@ -39,6 +39,7 @@ InputFile::InputFile(const std::string &path, const std::optional<RawFormat> &ra
     const int fd = path == "-" ? open_standard_input(raw.has_value()) : open_named(path);
     // Standard input stays open for whatever else might read it.
     fd_ = fd == STDIN_FILENO ? -1 : fd;
+    read_fd_ = fd;
     // The identity of what was opened, not of what the name points to later.
     struct stat st {};
     if (fstat(fd, &st) != 0) {

@@ -29,6 +29,9 @@ public:
     SNDFILE *handle() const { return file_; }
     const SF_INFO &info() const { return info_; }
     const std::string &path() const { return path_; }
+    // What libsndfile reads through: the file, standard input, or the
+    // unnamed copy of standard input.
+    int descriptor() const { return read_fd_; }
     // The file read, by device and inode; both 0 when it is not a file.
     dev_t device() const { return device_; }
     ino_t inode() const { return inode_; }
@@ -36,7 +39,8 @@ public:
 private:
     std::string path_;
     SNDFILE *file_ = nullptr;
-    int fd_ = -1;
+    int fd_ = -1;       // the descriptor to close, when it is ours
+    int read_fd_ = -1;  // the descriptor read
     SF_INFO info_{};
     dev_t device_ = 0;
     ino_t inode_ = 0;

@@ -29,6 +29,7 @@ struct JobReport {
     std::int64_t frames_in = 0, frames_out = 0;
     int format = 0;               // the output's libsndfile format
     bool passed_through = false;  // same rate: the samples copied
+    double peak = 0.0;            // of the samples written, as a fraction of full scale
     double seconds = 0.0;
 };
 

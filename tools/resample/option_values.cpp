@@ -114,6 +114,20 @@ Ratio parse_ratio(const std::string &text) {
     return ratio;
 }
 
+double parse_gain(const std::string &text) {
+    std::string number = text;
+    if (number.size() > 2 && (number.compare(number.size() - 2, 2, "dB") == 0 ||
+                              number.compare(number.size() - 2, 2, "db") == 0))
+        number.resize(number.size() - 2);
+    const bool negative = !number.empty() && number[0] == '-';
+    if (!number.empty() && (number[0] == '-' || number[0] == '+'))
+        number.erase(0, 1);
+    double db = 0.0;
+    if (!parse_decimal(number, &db) || db > 120.0)
+        throw UsageError("bad gain '" + text + "' (decibels from -120 to +120, such as -3 or 1.5)");
+    return negative ? -db : db;
+}
+
 int parse_count(const std::string &text, int most, const char *what) {
     errno = 0;
     char *end = nullptr;

@@ -18,6 +18,9 @@ struct Ratio {
 };
 Ratio parse_ratio(const std::string &text);
 
+// A gain in decibels, from -120 to +120: "-3", "+6", "1.5", "-3dB".
+double parse_gain(const std::string &text);
+
 // A whole number from 1 to `most`; `what` names it in messages.
 int parse_count(const std::string &text, int most, const char *what);
 

@@ -64,6 +64,17 @@ const std::vector<OptionRule> &option_rules() {
          }},
         {nullptr, "--force-convert", false,
          [](Options &o, RawParts &, const std::string &) { o.force_convert = true; }},
+        {nullptr, "--gain", true,
+         [](Options &o, RawParts &, const std::string &v) { o.gain_db = parse_gain(v); }},
+        {nullptr, "--guard", false,
+         [](Options &o, RawParts &, const std::string &) { o.guard = true; }},
+        {nullptr, "--non-finite", true,
+         [](Options &o, RawParts &, const std::string &v) {
+             o.non_finite = parse_named<NonFiniteChoice>(
+                 v, "non-finite choice", {{"fail", NonFiniteChoice::kFail}, {"zero", NonFiniteChoice::kZero}});
+         }},
+        {nullptr, "--force", false,
+         [](Options &o, RawParts &, const std::string &) { o.force = true; }},
         {"-t", "--type", true,
          [](Options &o, RawParts &, const std::string &v) {
              o.type = type_for_name(v);
@@ -150,6 +161,15 @@ const char *usage_text() {
            "                         frames (the default); all: every frame the converter makes\n"
            "      --force-convert    convert at the input's own rate too (by default its\n"
            "                         samples are copied unchanged)\n"
+           "      --gain DB          multiply the converted samples by DB decibels: -3, +1.5\n"
+           "      --guard            lower the gain just enough that no converted sample\n"
+           "                         clips (the converter's overs too); reads the input\n"
+           "                         twice, so not from a pipe\n"
+           "      --non-finite KIND  NaN or Inf in the input: fail (the default: the run\n"
+           "                         fails, naming the frame and channel) or zero (each\n"
+           "                         replaced by 0, with a warning)\n"
+           "      --force            replace an output file that is write-protected, as\n"
+           "                         cp -f does (by default: Permission denied)\n"
            "  -t, --type TYPE        the output's type where its name does not tell it\n"
            "                         (standard output): wav, flac, caf, aiff, ogg, raw, ...;\n"
            "                         by default the input's\n"

@@ -10,6 +10,7 @@
 
 #include "dither.h"
 #include "file_types.h"
+#include "non_finite.h"
 #include "input_file.h"
 #include "option_values.h"
 #include "temp_files.h"
@@ -38,6 +39,10 @@ struct Options {
     DitherChoice dither = DitherChoice::kAuto;
     LengthChoice length = LengthChoice::kExact;
     bool force_convert = false;  // convert even at the input's own rate
+    NonFiniteChoice non_finite = NonFiniteChoice::kFail;  // NaN or Inf in the input
+    double gain_db = 0.0;        // --gain
+    bool guard = false;          // lower the gain just enough to avoid clipping
+    bool force = false;          // replace an output file that is write-protected
     OutputType type;             // -t: the output's type where its name does not tell
     std::optional<RawFormat> raw;  // the input has no header: this is what it holds
 };

@@ -7,6 +7,8 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "file_types.h"
+#include "flac_comments.h"
 #include "sf_info.h"
 #include "sndfile_io.h"
 
@@ -76,7 +78,7 @@ bool is_stream_output(const std::string &path) {
     return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-void check_output_path(const std::string &output, const InputFile &input) {
+void check_output_path(const std::string &output, const InputFile &input, bool force) {
     struct stat st {};
     const int found = output == "-" ? fstat(STDOUT_FILENO, &st) : stat(output.c_str(), &st);
     if (found != 0)
@@ -86,6 +88,12 @@ void check_output_path(const std::string &output, const InputFile &input) {
     if (input.inode() != 0 && st.st_dev == input.device() && st.st_ino == input.inode())
         throw Failure((output == "-" ? "standard output" : "output '" + output + "'") +
                       " is the input file; refusing to overwrite it");
+    // The file is replaced by a rename, which its write bit does not stop:
+    // it is asked for here, as cp and sox find it when they open the file.
+    if (output != "-" && S_ISREG(st.st_mode) && !force && access(output.c_str(), W_OK) != 0 &&
+        errno == EACCES)
+        throw Failure("cannot write '" + output + "': " + errno_text(EACCES) +
+                      " (--force replaces a write-protected file)");
 }
 
 bool is_standard_output(const std::string &path) {
@@ -96,9 +104,10 @@ bool is_standard_output(const std::string &path) {
            named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
-OutputFile::OutputFile(const std::string &path, int format, int channels, int rate) : path_(path) {
+OutputFile::OutputFile(const std::string &path, int format, int channels, int rate, std::int64_t frames)
+    : path_(path), major_(format & SF_FORMAT_TYPEMASK) {
     if (is_stream_output(path))
-        open_stream(format, channels, rate);
+        open_stream(format, channels, rate, frames);
     else
         open_file(format, channels, rate);
 }
@@ -130,7 +139,7 @@ void OutputFile::open_file(int format, int channels, int rate) {
     }
 }
 
-void OutputFile::open_stream(int format, int channels, int rate) {
+void OutputFile::open_stream(int format, int channels, int rate, std::int64_t frames) {
     const std::string name = display_name(path_, true);
     if (path_ == "-") {
         stream_fd_ = STDOUT_FILENO;
@@ -152,7 +161,16 @@ void OutputFile::open_stream(int format, int channels, int rate) {
     if (seekable || major == SF_FORMAT_RAW || major == SF_FORMAT_AU || major == SF_FORMAT_OGG) {
         file_ = open_descriptor(stream_fd_, SFM_WRITE, &info, &why);
     } else if (PipeWriter::handles(major)) {
-        pipe_ = std::make_unique<PipeWriter>(stream_fd_, major);
+        // WAV's data size is the frames times a fixed frame size, for the
+        // plain sample formats.
+        const int bytes = sample_bytes(format & SF_FORMAT_SUBMASK);
+        const bool wav = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+        std::int64_t data_bytes = -1;
+        if (wav && frames >= 0 && bytes > 0 && frames < (std::int64_t{1} << 40)) {
+            data_bytes = frames * channels * bytes;
+            promised_frames_ = frames;
+        }
+        pipe_ = std::make_unique<PipeWriter>(stream_fd_, major, data_bytes);
         file_ = open_virtual(pipe_->io(), pipe_.get(), SFM_WRITE, &info, &why);
     } else {
         spool_ = anonymous_temp_file();
@@ -167,6 +185,8 @@ void OutputFile::open_stream(int format, int channels, int rate) {
 }
 
 OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::holds_flac_comments() const { return major_ == SF_FORMAT_FLAC && fd_ >= 0; }
 
 void OutputFile::discard() {
     close_file(file_, fd_);
@@ -217,6 +237,11 @@ void OutputFile::commit() {
                                                        : "write failed",
                                         code));
         return;
+    }
+    if (error == 0 && closed == 0 && !comments_.empty() && !add_flac_comments(fd_, comments_)) {
+        const int code = errno;
+        discard();
+        throw Failure("cannot write '" + path_ + "': adding its Vorbis comments: " + errno_text(code));
     }
     const int synced = fsync(fd_);
     const int sync_error = errno;

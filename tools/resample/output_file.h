@@ -5,8 +5,11 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "input_file.h"
 #include "pipe_writer.h"
@@ -31,8 +34,9 @@ bool is_stream_output(const std::string &path);
 bool is_standard_output(const std::string &path);
 
 // Refuses an output that names a directory, or is the input file itself
-// through any link (the same device and inode), standard output included.
-void check_output_path(const std::string &output, const InputFile &input);
+// through any link (the same device and inode), standard output included,
+// or (unless `force`) a file the user may not write.
+void check_output_path(const std::string &output, const InputFile &input, bool force);
 
 // A file path is written to a temporary file in the directory of the file
 // it leads to (through symbolic links); commit() renames it to that file,
@@ -42,13 +46,24 @@ void check_output_path(const std::string &output, const InputFile &input);
 // other types it cannot write into one.
 class OutputFile {
 public:
-    OutputFile(const std::string &path, int format, int channels, int rate);  // throws
+    // `frames`: the output's length when it is known in advance, else -1,
+    // for a WAV header sent into a pipe before the end. Throws.
+    OutputFile(const std::string &path, int format, int channels, int rate, std::int64_t frames);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
     SNDFILE *handle() const { return file_; }
+
+    // Whether add_comments_on_commit can be used: a FLAC file, not a stream.
+    bool holds_flac_comments() const;
+    // Vorbis comments libsndfile cannot write, added to the file by commit().
+    void add_comments_on_commit(std::vector<std::string> comments) { comments_ = std::move(comments); }
     void commit();  // throws Failure
+
+    // The length a header sent into a pipe gave before the samples were
+    // written, or -1: a different count makes that header wrong.
+    std::int64_t promised_frames() const { return promised_frames_; }
 
     // The message of a write that failed, naming the output; `code` is the
     // errno of the failed call.
@@ -56,7 +71,7 @@ public:
 
 private:
     void open_file(int format, int channels, int rate);
-    void open_stream(int format, int channels, int rate);
+    void open_stream(int format, int channels, int rate, std::int64_t frames);
     void discard();
 
     std::string path_;
@@ -68,6 +83,9 @@ private:
     bool own_stream_fd_ = false;
     std::unique_ptr<PipeWriter> pipe_;
     int spool_ = -1;  // the unnamed file a stream goes through, or -1
+    std::int64_t promised_frames_ = -1;
+    int major_ = 0;
+    std::vector<std::string> comments_;
 };
 
 }  // namespace resample

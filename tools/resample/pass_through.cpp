@@ -1,7 +1,10 @@
 #include "pass_through.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "failure.h"
@@ -15,7 +18,11 @@ namespace {
 
 template <typename Sample, typename Read, typename Write>
 std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write write,
+                      NonFiniteGuard &guard, double *peak,
                       const std::function<void(std::int64_t)> &progress) {
+    // libsndfile's ints hold full scale at 2^31.
+    const double unit = std::is_floating_point_v<Sample> ? 1.0 : 0x1p-31;
+    *peak = 0.0;
     std::vector<Sample> block(static_cast<size_t>(kInputBlockFrames) * static_cast<size_t>(channels));
     std::int64_t copied = 0;
     for (;;) {
@@ -24,6 +31,10 @@ std::int64_t copy_all(SNDFILE *in, SNDFILE *out, int channels, Read read, Write 
             throw Failure(std::string("read failed: ") + sf_strerror(in));
         if (got <= 0)
             break;
+        if constexpr (std::is_floating_point_v<Sample>)
+            guard.check(block.data(), static_cast<long>(got));
+        for (size_t i = 0; i < static_cast<size_t>(got) * static_cast<size_t>(channels); ++i)
+            *peak = std::max(*peak, std::fabs(static_cast<double>(block[i])) * unit);
         if (write(out, block.data(), got) != got) {
             const int code = errno;
             throw WriteError(sf_strerror(out), code);
@@ -51,11 +62,11 @@ CopyPath copy_path(int input_subtype, int output_subtype) {
     return CopyPath::kFloats;
 }
 
-std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path,
-                          const std::function<void(std::int64_t)> &progress) {
+std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path, NonFiniteGuard &guard,
+                          double *peak, const std::function<void(std::int64_t)> &progress) {
     if (path == CopyPath::kInts)
-        return copy_all<int>(in, out, channels, sf_readf_int, sf_writef_int, progress);
-    return copy_all<double>(in, out, channels, sf_readf_double, sf_writef_double, progress);
+        return copy_all<int>(in, out, channels, sf_readf_int, sf_writef_int, guard, peak, progress);
+    return copy_all<double>(in, out, channels, sf_readf_double, sf_writef_double, guard, peak, progress);
 }
 
 }  // namespace resample

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "non_finite.h"
+
 namespace resample {
 
 // How the samples travel from the input to the output: as libsndfile's ints
@@ -17,10 +19,13 @@ enum class CopyPath { kInts, kDoubles, kFloats };
 
 CopyPath copy_path(int input_subtype, int output_subtype);
 
-// Copies every frame on the kInts or kDoubles path; progress is told the
-// frames copied so far. Returns the frames copied; throws Failure.
-std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path,
-                          const std::function<void(std::int64_t)> &progress);
+// Copies every frame on the kInts or kDoubles path, doubles through
+// `guard`; progress is told the frames copied so far. Returns the frames
+// copied; throws Failure.
+// `peak` is set to the largest magnitude copied, as a fraction of full
+// scale.
+std::int64_t copy_exactly(SNDFILE *in, SNDFILE *out, int channels, CopyPath path, NonFiniteGuard &guard,
+                          double *peak, const std::function<void(std::int64_t)> &progress);
 
 }  // namespace resample
 

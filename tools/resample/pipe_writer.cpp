@@ -26,8 +26,8 @@ bool PipeWriter::handles(int major) {
     return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_FLAC;
 }
 
-PipeWriter::PipeWriter(int fd, int major)
-    : io_{get_filelen, seek, read, write, tell}, fd_(fd), major_(major) {}
+PipeWriter::PipeWriter(int fd, int major, std::int64_t data_bytes)
+    : io_{get_filelen, seek, read, write, tell}, fd_(fd), major_(major), data_bytes_(data_bytes) {}
 
 sf_count_t PipeWriter::get_filelen(void *self) { return static_cast<PipeWriter *>(self)->length_; }
 
@@ -61,7 +61,7 @@ sf_count_t PipeWriter::take(const unsigned char *data, sf_count_t count) {
         if (head_.size() >= kHeldBytes) {
             // The header is final by now (libsndfile writes it before the
             // first samples), all but its sizes.
-            mark_length_unknown();
+            write_sizes();
             send(head_.data(), head_.size());
             head_sent_ = true;
             head_.clear();
@@ -92,7 +92,7 @@ void PipeWriter::send(const unsigned char *data, size_t size) {
     sent_ += static_cast<sf_count_t>(size);
 }
 
-void PipeWriter::mark_length_unknown() {
+void PipeWriter::write_sizes() {
     std::vector<unsigned char> &h = head_;
     // FLAC's stream information says "unknown" in its zeros already.
     if (major_ == SF_FORMAT_FLAC)
@@ -101,16 +101,26 @@ void PipeWriter::mark_length_unknown() {
     // data padded to an even length.
     if (h.size() < 12)
         return;
-    std::fill(h.begin() + 4, h.begin() + 8, 0xFF);
+    const auto put32 = [&h](size_t at, std::uint32_t v) {
+        for (size_t b = 0; b < 4; ++b)
+            h[at + b] = static_cast<unsigned char>(v >> (8 * b));
+    };
     for (size_t at = 12; at + 8 <= h.size();) {
         if (std::memcmp(&h[at], "data", 4) == 0) {
-            const auto size = h.begin() + static_cast<long>(at) + 4;
-            std::fill(size, size + 4, 0xFF);
+            // The data's size and the RIFF's (what follows its size field,
+            // up to the data's end and its pad byte: the file's length less
+            // 8) where both fit in 32 bits, as the file's final header has
+            // them.
+            const std::int64_t riff = static_cast<std::int64_t>(at) + data_bytes_ + (data_bytes_ & 1);
+            const bool known = data_bytes_ >= 0 && riff <= 0xFFFFFFFE;
+            put32(4, known ? static_cast<std::uint32_t>(riff) : 0xFFFFFFFFu);
+            put32(at + 4, known ? static_cast<std::uint32_t>(data_bytes_) : 0xFFFFFFFFu);
             return;
         }
         const std::uint32_t size = little32(h, at + 4);
         at += 8 + size + (size & 1);
     }
+    put32(4, 0xFFFFFFFFu);
 }
 
 bool PipeWriter::finish() {

@@ -3,9 +3,10 @@
 // with the final stream information appended to its end, where readers
 // take it for a broken frame. PipeWriter gives it virtual I/O that holds the
 // first 64 KiB back: a short file goes out whole once its header is final, a
-// long one with the header saying "length unknown" (WAV's sizes 0xFFFFFFFF,
-// as streaming readers expect; FLAC's zeros) and the rest as it comes; what
-// libsndfile rewrites of bytes already sent is dropped. Other types it
+// long one with the header saying the length known in advance (WAV), or
+// else "length unknown" (WAV's sizes 0xFFFFFFFF, as streaming readers
+// expect; FLAC's zeros), and the rest as it comes; what libsndfile rewrites
+// of bytes already sent is dropped. Other types it
 // cannot write into a pipe go through an unnamed temporary file copied out
 // at the end.
 #ifndef QUILVANE_RESAMPLE_PIPE_WRITER_H
@@ -13,13 +14,16 @@
 
 #include <sndfile.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace resample {
 
 class PipeWriter {
 public:
-    PipeWriter(int fd, int major);
+    // `data_bytes`: the size the WAV data chunk will have, or -1 when it is
+    // not known in advance.
+    PipeWriter(int fd, int major, std::int64_t data_bytes);
     SF_VIRTUAL_IO *io() { return &io_; }
     // Sends what is still held back; to be called after sf_close. Returns
     // false with errno set when a write failed (now or earlier).
@@ -39,11 +43,12 @@ private:
 
     sf_count_t take(const unsigned char *data, sf_count_t count);
     void send(const unsigned char *data, size_t size);
-    void mark_length_unknown();
+    void write_sizes();
 
     SF_VIRTUAL_IO io_;
     int fd_;
     int major_;
+    std::int64_t data_bytes_;
     std::vector<unsigned char> head_;  // bytes from offset 0, while held back
     bool head_sent_ = false;
     sf_count_t position_ = 0, length_ = 0;

@@ -49,8 +49,8 @@ bool is_float_subtype(int subtype) {
 
 }  // namespace
 
-FrameReader::FrameReader(SNDFILE *file, int format, int channels)
-    : file_(file), subtype_(format & SF_FORMAT_SUBMASK), channels_(channels) {}
+FrameReader::FrameReader(SNDFILE *file, int format, int channels, NonFiniteGuard &guard)
+    : file_(file), guard_(guard), subtype_(format & SF_FORMAT_SUBMASK), channels_(channels) {}
 
 long FrameReader::read(float *out, long frames) {
     const long samples = frames * channels_;
@@ -69,6 +69,8 @@ long FrameReader::read(float *out, long frames) {
         break;
     default:
         got = sf_readf_float(file_, out, frames);
+        if (sf_error(file_) == SF_ERR_NO_ERROR)
+            guard_.check(out, static_cast<long>(got));
         break;
     }
     if (sf_error(file_) != SF_ERR_NO_ERROR)
@@ -76,10 +78,10 @@ long FrameReader::read(float *out, long frames) {
     return static_cast<long>(got);
 }
 
-FrameWriter::FrameWriter(SNDFILE *file, int format, int channels, bool dither)
+FrameWriter::FrameWriter(SNDFILE *file, int format, int channels, std::optional<std::uint64_t> dither_seed)
     : file_(file), subtype_(format & SF_FORMAT_SUBMASK), channels_(channels) {
-    if (dither)
-        dither_.emplace(channels);
+    if (dither_seed)
+        dither_.emplace(channels, *dither_seed);
 }
 
 void FrameWriter::quantise(const float *in, long frames, int bits) {
@@ -107,6 +109,12 @@ void FrameWriter::quantise(const float *in, long frames, int bits) {
 
 void FrameWriter::write(const float *in, long frames) {
     const long samples = frames * channels_;
+    // The input's samples are finite by now; only a sum beyond the float
+    // range (input near its largest values) can make one that is not.
+    for (long i = 0; i < samples; ++i)
+        if (!std::isfinite(in[i]))
+            throw Failure("the conversion made a non-finite sample from finite input (its "
+                          "samples are too large for float arithmetic)");
     sf_count_t put;
     switch (subtype_) {
     case SF_FORMAT_PCM_16:

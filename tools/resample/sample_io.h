@@ -10,17 +10,20 @@
 #include <vector>
 
 #include "dither.h"
+#include "non_finite.h"
 
 namespace resample {
 
 class FrameReader {
 public:
-    FrameReader(SNDFILE *file, int format, int channels);
+    // `guard` sees every float sample read (integers are always finite).
+    FrameReader(SNDFILE *file, int format, int channels, NonFiniteGuard &guard);
     // Reads up to frames frames into out; fewer only at the end of the file.
     long read(float *out, long frames);
 
 private:
     SNDFILE *file_;
+    NonFiniteGuard &guard_;
     int subtype_;
     int channels_;
     std::vector<short> shorts_;
@@ -29,12 +32,12 @@ private:
 
 // Writes float frames in the file's sample format. Integer samples are
 // rounded to nearest (ties to even) and clipped at full scale, where a float
-// of -1.0 is the most negative integer; with `dither`, TPDF dither is added
-// before rounding. Without dither 16- and 32-bit samples are the library's
+// of -1.0 is the most negative integer; with a dither seed, TPDF dither is
+// added before rounding. Without dither 16- and 32-bit samples are the library's
 // helpers' own.
 class FrameWriter {
 public:
-    FrameWriter(SNDFILE *file, int format, int channels, bool dither);
+    FrameWriter(SNDFILE *file, int format, int channels, std::optional<std::uint64_t> dither_seed);
     // Writes frames frames; throws Failure when the file takes fewer.
     void write(const float *in, long frames);
     // Samples that lay beyond the integer range and were clipped (dither

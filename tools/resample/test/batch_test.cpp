@@ -1,7 +1,10 @@
 // Batches: several inputs into one directory, several at once, one bad file
 // among them.
+#include <sched.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -90,6 +93,48 @@ TEST_F(Batch, TypeAndClashingNames) {
     EXPECT_EQ(ok.status, 0) << ok.err;
     EXPECT_EQ(ok.out.rfind("2 of 2 files converted into 'all', 0 failed, ", 0), 0u) << ok.out;
     EXPECT_NE(ok.out.find(", 2 jobs, "), std::string::npos) << "no more jobs than files: " << ok.out;
+}
+
+// Inputs whose names differ only in their extension meet in one name once
+// -t gives every output the same one: the second is refused, never written
+// over the first.
+TEST_F(Batch, InputsDifferingOnlyInExtensionMeetUnderOneType) {
+    write_tones(path("in/a.aiff"), SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 22050, 1, 1000);
+    const RunResult r = run({"-o", "out", "-t", "flac", "-j", "2", "-r", "48000", "-q", "in/a.wav", "in/a.aiff"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quilvane-resample: in/a.aiff: its output 'out/a.flac' would be that of 'in/a.wav'\n");
+    EXPECT_EQ(names_in(path("out")), (std::set<std::string>{"a.flac"}));
+    const Audio out = read_audio(path("out/a.flac"));
+    EXPECT_EQ(out.info.channels, 2) << "the first input's";
+    EXPECT_EQ(out.info.frames, 32653);
+}
+
+// Without -j a batch runs one job per processor the process may use, no
+// more than it has files, and never none.
+TEST_F(Batch, JobsDefaultToTheProcessors) {
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int processors = CPU_COUNT(&set);
+    const struct {
+        std::vector<std::string> inputs;
+        int jobs;
+    } cases[] = {
+        {{"in/a.wav"}, 1},
+        {{"in/a.wav", "in/b.flac", "in/c.aiff", "in/d.wav"}, std::min(processors, 4)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.inputs.size());
+        fs::remove_all(path("out"));
+        std::vector<std::string> args = {"-o", "out", "-r", "48000"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        const RunResult r = run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(names_in(path("out")).size(), c.inputs.size());
+        const std::string files = std::to_string(c.inputs.size());
+        EXPECT_EQ(r.out.rfind(files + " of " + files + " file", 0), 0u) << r.out;
+        const std::string jobs = std::to_string(c.jobs) + (c.jobs == 1 ? " job, " : " jobs, ");
+        EXPECT_NE(r.out.find(", " + jobs), std::string::npos) << r.out;
+    }
 }
 
 // The bar shows the whole batch: its share done and the files finished.

@@ -54,6 +54,16 @@ RunResult CliTest::run(const std::vector<std::string> &args, bool stderr_on_term
     return run_program(argv, "", stderr_on_terminal);
 }
 
+RunResult CliTest::run_unprivileged(const std::vector<std::string> &args) {
+    if (geteuid() != 0)
+        return run(args);
+    fs::permissions(dir_, fs::perms::all);
+    std::vector<std::string> argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                     QUILVANE_RESAMPLE_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv);
+}
+
 RunResult CliTest::run_program(const std::vector<std::string> &args, const std::string &input,
                                bool stderr_on_terminal) {
     std::vector<std::string> argv_strings = args;

@@ -41,6 +41,10 @@ protected:
     // Runs the tool in the scratch directory with stdout and stderr going to
     // files, so neither is a terminal; or with stderr on a pseudo-terminal.
     RunResult run(const std::vector<std::string> &args, bool stderr_on_terminal = false);
+    // Runs the tool as an ordinary user, for what root's privileges would
+    // hide: as root through setpriv as "nobody", the scratch directory then
+    // open to all.
+    RunResult run_unprivileged(const std::vector<std::string> &args);
     // Runs any program (found on PATH) the same way, its standard input read
     // from `input` in the scratch directory (empty: /dev/null).
     RunResult run_program(const std::vector<std::string> &argv, const std::string &input = "",

@@ -198,6 +198,34 @@ TEST_F(CliTest, FormatAskedForReplacesTheInputs) {
     }
 }
 
+// Float and 32-bit samples into FLAC, which holds neither: 24-bit samples,
+// the same as -f pcm24 gives, with a note saying so.
+TEST_F(CliTest, FloatIntoFlacIsWrittenAs24Bit) {
+    const struct {
+        const char *in;
+        int format;
+        const char *samples;
+    } cases[] = {
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, "32-bit float"},
+        {"double.caf", SF_FORMAT_CAF | SF_FORMAT_DOUBLE, "64-bit float"},
+        {"int32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, "32-bit PCM"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in);
+        write_tones(path(c.in), c.format, 44100, 2, 10000);
+        const RunResult r = run({c.in, "out.flac", "-r", "48000"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, std::string("quilvane-resample: note: FLAC holds no ") + c.samples + " samples: '" +
+                             c.in + "' is written as FLAC, 24-bit PCM (--format chooses another)\n");
+        ASSERT_EQ(run({c.in, "asked.flac", "-r", "48000", "-q", "-f", "pcm24"}).status, 0);
+        EXPECT_EQ(read_ints(path("out.flac")), read_ints(path("asked.flac")));
+        EXPECT_EQ(read_audio(path("out.flac")).info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+        const RunResult quiet = run({c.in, "out.flac", "-r", "48000", "-q"});
+        EXPECT_EQ(quiet.status, 0);
+        EXPECT_EQ(quiet.err, "");
+    }
+}
+
 // Lossy types take their own encoding; an encoded input keeps it only in its
 // own type and is otherwise written as exactly as the output type allows.
 TEST_F(CliTest, EncodedFormatsChooseTheirSamples) {
@@ -385,7 +413,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"output_is_a_directory", {"in.wav", "subdir", "--rate", "48000"}, 1, "directory"},
         ErrorCase{"output_type_unknown", {"in.wav", "out.xyz", "--rate", "48000"}, 1, ".xyz"},
         ErrorCase{"output_without_extension", {"in.wav", "out", "--rate", "48000"}, 1, "extension"},
-        ErrorCase{"float_into_flac", {"float.wav", "out.flac", "--rate", "48000"}, 1, "--format"},
         ErrorCase{"double_into_flac", {"in.wav", "out.flac", "--rate", "48000", "-f", "double"}, 1, "FLAC"},
         ErrorCase{"output_is_input", {"in.wav", "in.wav", "--rate", "48000"}, 1, "is the input"},
         ErrorCase{"output_is_input_by_other_path", {"in.wav", "./subdir/../in.wav", "--rate", "48000"}, 1, "is the input"},
@@ -395,14 +422,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Without root's privileges an unwritable directory refuses the temporary
-// file; root writes anyway, so the case needs an ordinary user.
+// file; root writes anyway, so the case runs as an ordinary user.
 TEST_F(CliTest, UnwritableDirectoryLeavesNothing) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root can write into a read-only directory";
     write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 1000);
     fs::create_directory(path("ro"));
-    fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec);
-    const RunResult r = run({"in.wav", "ro/out.wav", "--rate", "48000"});
+    fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    const RunResult r = run_unprivileged({"in.wav", "ro/out.wav", "--rate", "48000"});
     fs::permissions(path("ro"), fs::perms::owner_all);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write 'ro/out.wav'"), std::string::npos) << r.err;

@@ -5,7 +5,9 @@
 // known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,10 +21,13 @@ using namespace cli_test;
 constexpr float kLevel[2] = {0.3f, -0.1234f};
 
 // Two channels, each a constant level, as floats.
-void write_levels(const fs::path &file, long frames) {
+// A title, when given, makes another file of the same samples.
+void write_levels(const fs::path &file, long frames, const char *title = nullptr) {
     SF_INFO info = info_for(SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100);
     SNDFILE *sf = sf_open(file.c_str(), SFM_WRITE, &info);
     ASSERT_NE(sf, nullptr);
+    if (title != nullptr)
+        sf_set_string(sf, SF_STR_TITLE, title);
     std::vector<float> data(static_cast<size_t>(frames) * 2);
     for (long n = 0; n < frames; ++n)
         for (int c = 0; c < 2; ++c)
@@ -79,6 +84,78 @@ TEST_F(CliTest, SixteenBitOutputGetsUnbiasedTriangularDither) {
     const std::string first = slurp(path("out.wav"));
     ASSERT_EQ(run({"in.wav", "out.wav", "-r", "48000", "-c", "linear", "-f", "pcm16", "-q"}).status, 0);
     EXPECT_EQ(slurp(path("out.wav")), first);
+}
+
+// The dither written out again from its description, to pin the bytes: per
+// channel a SplitMix64 generator started at mix(seed + c x golden), each
+// value the sum of two uniform draws less 1, the seed the file's content
+// folded in 8-byte words (or a fixed one for a pipe).
+std::uint64_t splitmix(std::uint64_t z) {
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
+}
+
+constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
+
+std::uint64_t content_seed(const std::string &bytes) {
+    std::uint64_t h = 0;
+    for (size_t at = 0; at < bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        for (size_t b = 0; b < 8 && at + b < bytes.size(); ++b)
+            word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at + b])) << (8 * b);
+        h = splitmix(h ^ word);
+    }
+    return splitmix(h ^ bytes.size());
+}
+
+// The 16-bit samples (as libsndfile's ints) of constant levels dithered
+// from `seed`.
+std::vector<int> dithered_levels(std::uint64_t seed, long frames) {
+    std::uint64_t state[2] = {splitmix(seed), splitmix(seed + kGolden)};
+    const auto uniform = [&state](int c) {
+        state[c] += kGolden;
+        return static_cast<double>(splitmix(state[c]) >> 11) * 0x1.0p-53;
+    };
+    std::vector<int> out;
+    for (long n = 0; n < frames; ++n) {
+        for (int c = 0; c < 2; ++c) {
+            const double a = uniform(c), b = uniform(c);
+            const double v = std::nearbyint(static_cast<double>(kLevel[c]) * 32768.0 + (a + b - 1.0));
+            out.push_back(static_cast<int>(std::clamp(v, -32768.0, 32767.0)) * 65536);
+        }
+    }
+    return out;
+}
+
+// Every dithered sample as the description makes it: from a file, seeded by
+// its content (a copy gives the same bytes, another file of the same
+// samples other noise), and from a pipe, by the fixed seed.
+TEST_F(CliTest, DitheredSamplesArePinned) {
+    write_levels(path("in.wav"), 4410);
+    write_levels(path("other.wav"), 4410, "another take");
+    const std::string other = slurp(path("other.wav"));
+    fs::copy_file(path("in.wav"), path("copy.wav"));
+    const std::vector<std::string> args = {"-r", "48000", "-c", "linear", "-f", "pcm16", "-q"};
+    const auto convert = [&](const std::string &in, const std::string &out) {
+        std::vector<std::string> a = {in, out};
+        a.insert(a.end(), args.begin(), args.end());
+        const RunResult r = run(a);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    convert("in.wav", "out.wav");
+    convert("copy.wav", "copy-out.wav");
+    convert("other.wav", "other-out.wav");
+    const std::vector<int> expected = dithered_levels(content_seed(slurp(path("in.wav"))), 4800);
+    EXPECT_EQ(read_ints(path("out.wav")), expected);
+    EXPECT_EQ(read_ints(path("copy-out.wav")), expected);
+    const std::vector<int> other_out = read_ints(path("other-out.wav"));
+    EXPECT_EQ(other_out, dithered_levels(content_seed(other), 4800));
+    EXPECT_NE(other_out, expected);
+
+    const RunResult piped = run_shell("cat in.wav | TOOL - piped.wav -r 48000 -c linear -f pcm16 -q");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(read_ints(path("piped.wav")), dithered_levels(0x7175696C76616E65u, 4800));
 }
 
 // Which outputs are dithered: by default 8- and 16-bit ones, with tpdf

@@ -99,6 +99,58 @@ TEST_F(CliTest, ModesAndOwnersAreKept) {
     EXPECT_EQ(st.st_gid, 5678u);
 }
 
+// A write-protected output is refused, as cp and sox refuse it, though the
+// rename that replaces it would not be stopped by its mode; --force
+// replaces it, keeping the mode. In a batch such a file fails alone.
+TEST_F(CliTest, WriteProtectedOutputNeedsForce) {
+    write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 2000);
+    write_tones(path("in2.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 2000);
+    const std::string old_contents = "old contents\n";
+    const auto protect = [&](const fs::path &file) {
+        std::ofstream(file) << old_contents;
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+    };
+    protect(path("p.wav"));
+    fs::create_directory(path("out"));
+    fs::permissions(path("out"), fs::perms::all);  // for the ordinary user
+    protect(path("out/in.wav"));
+    const auto before = listing();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *message;  // on stderr, or nullptr for none
+        bool replaced;
+    } cases[] = {
+        {{"in.wav", "p.wav", "-r", "48000", "-q"}, 1,
+         "quilvane-resample: cannot write 'p.wav': Permission denied (--force replaces a "
+         "write-protected file)\n",
+         false},
+        {{"-o", "out", "-r", "48000", "-q", "in.wav", "in2.wav"}, 1,
+         "quilvane-resample: in.wav: cannot write 'out/in.wav': Permission denied (--force replaces "
+         "a write-protected file)\n",
+         false},
+        {{"in.wav", "p.wav", "-r", "48000", "-q", "--force"}, 0, "", true},
+        {{"-o", "out", "-r", "48000", "-q", "--force", "in.wav", "in2.wav"}, 0, "", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        const RunResult r = run_unprivileged(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(r.err, c.message);
+        const bool batch = c.args[0] == "-o";
+        const fs::path target = batch ? path("out/in.wav") : path("p.wav");
+        EXPECT_EQ(slurp(target) == old_contents, !c.replaced);
+        EXPECT_EQ(mode_of(target), 0444u);
+        if (batch) {
+            EXPECT_EQ(rate_of(read_audio(path("out/in2.wav")).info), 48000) << "the batch's other file";
+            fs::remove(path("out/in2.wav"));
+        }
+        if (c.replaced)
+            EXPECT_EQ(rate_of(read_audio(target).info), 48000);
+    }
+    EXPECT_EQ(listing(), before);
+}
+
 // The temporary name must fit in a directory entry even when the output's
 // name nearly fills one.
 TEST_F(CliTest, LongOutputNamesStillGetATemporaryFile) {

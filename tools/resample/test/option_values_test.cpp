@@ -69,3 +69,19 @@ TEST(OptionValues, Counts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionValues, Gains) {
+    const struct {
+        const char *text;
+        double db;
+    } cases[] = {{"-3", -3.0}, {"+6", 6.0}, {"1.5", 1.5}, {"-3dB", -3.0}, {"0", 0.0}, {"-120", -120.0},
+                 {".5db", 0.5}};
+    for (const auto &c : cases)
+        EXPECT_EQ(resample::parse_gain(c.text), c.db) << c.text;
+    for (const char *text : {"", "-", "dB", "3 dB", "--3", "1e3", "121", "-120.5", "nan", "+-1"})
+        EXPECT_THROW(resample::parse_gain(text), resample::UsageError) << "'" << text << "'";
+}
+
+}  // namespace

@@ -73,22 +73,63 @@ TEST_F(CliTest, EveryTypeThroughAPipeBothWays) {
     }
 }
 
-// A short WAV goes into a pipe with its final header, byte for byte the
-// file's; a long one with the sizes that say "until the end".
-TEST_F(CliTest, WavIntoAPipeHasTheFilesHeaderOrAStreamingOne) {
+// A WAV goes into a pipe with the file's own header, byte for byte, where
+// its length is known before it is written: a short one (held back until
+// its end), a long one converted to the exact length or copied at its rate,
+// an odd length padded. Where the length is not known in advance (every
+// frame the converter makes, input of no stated length) the sizes say
+// "until the end"; input cut short after its header went out gives a
+// warning that the header is wrong.
+TEST_F(CliTest, WavIntoAPipeHasTheFilesHeaderWhereTheLengthIsKnown) {
     write_tones(path("short.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 2000);
-    ASSERT_EQ(run({"short.wav", "file.wav", "-r", "48000", "-q"}).status, 0);
-    ASSERT_EQ(run_shell("TOOL short.wav - -r 48000 -q | cat > piped.wav").status, 0);
-    EXPECT_EQ(slurp(path("piped.wav")), slurp(path("file.wav")));
-
     write_tones(path("long.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, 100000);
-    ASSERT_EQ(run_shell("TOOL long.wav - -r 48000 -q | cat > long-piped.wav").status, 0);
-    const std::string bytes = slurp(path("long-piped.wav"));
-    ASSERT_GT(bytes.size(), 44u);
-    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\xFF'));
-    EXPECT_EQ(bytes.substr(36, 4), "data");
-    EXPECT_EQ(bytes.substr(40, 4), std::string(4, '\xFF'));
-    EXPECT_EQ(bytes.size(), 44u + 2 * 108844u);
+    write_tones(path("odd.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 1, 100001);
+    const struct {
+        const char *in;
+        const char *options;
+    } same[] = {
+        {"short.wav", "-r 48000"}, {"long.wav", "-r 48000"}, {"long.wav", "-r 44100"},
+        {"odd.wav", "-r 44100"}, {"odd.wav", "--ratio 1/3 -f pcm24"},
+    };
+    for (const auto &c : same) {
+        SCOPED_TRACE(std::string(c.in) + " " + c.options);
+        const std::string options = std::string(" ") + c.options + " -q";
+        ASSERT_EQ(run_shell(std::string("TOOL ") + c.in + " file.wav" + options).status, 0);
+        const RunResult r = run_shell(std::string("TOOL ") + c.in + " -" + options + " | cat > piped.wav");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(slurp(path("piped.wav")), slurp(path("file.wav")));
+    }
+
+    const struct {
+        const char *script;
+        size_t frames;  // 16-bit mono
+    } unknown[] = {
+        {"TOOL long.wav - -r 48000 -q --length all | cat > piped.wav", 108844},
+        {"TOOL long.wav - -r 48000 -q --length all | TOOL - - -r 44100 -q -t wav | cat > piped.wav",
+         100000},
+    };
+    for (const auto &c : unknown) {
+        SCOPED_TRACE(c.script);
+        const RunResult r = run_shell(c.script);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string bytes = slurp(path("piped.wav"));
+        ASSERT_GT(bytes.size(), 44u);
+        EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\xFF'));
+        EXPECT_EQ(bytes.substr(36, 4), "data");
+        EXPECT_EQ(bytes.substr(40, 4), std::string(4, '\xFF'));
+        EXPECT_GE(bytes.size(), 44u + 2 * (c.frames - 1)) << "the converter's own length";
+        EXPECT_LE(bytes.size(), 44u + 2 * (c.frames + 1));
+    }
+
+    std::string cut = slurp(path("long.wav"));
+    cut.resize(44 + 2 * 50000);
+    std::ofstream(path("cut.wav"), std::ios::binary) << cut;
+    const RunResult r = run_shell("cat cut.wav | TOOL - - -r 48000 -q -t wav | cat > piped.wav");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: the header sent into standard output says 108844 frames, 54422 were written"),
+              std::string::npos)
+        << r.err;
 }
 
 // Raw samples on standard input, described by the options; the same
@@ -97,17 +138,19 @@ TEST_F(CliTest, RawStandardInput) {
     write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 8000);
     ASSERT_EQ(run({"in.wav", "in.raw", "-r", "8000", "-q"}).status, 0);  // the samples, as they are
     ASSERT_EQ(fs::file_size(path("in.raw")), 16000u);
-    ASSERT_EQ(run({"in.wav", "from-wav.wav", "-r", "48000", "-q"}).status, 0);
+    // Without dither, whose seed is each file's own content: the samples
+    // read must be the same, not the files.
+    ASSERT_EQ(run({"in.wav", "from-wav.wav", "-r", "48000", "-q", "--dither", "none"}).status, 0);
     for (const std::string options : {"-t raw --in-rate 8000 --channels 1 --encoding pcm16",
                                       "--in-rate=8k --channels=1 --encoding=s16"}) {
         SCOPED_TRACE(options);
-        const RunResult r = run_shell("TOOL " + options + " - from-raw.wav -r 48000 -q", "in.raw");
+        const RunResult r = run_shell("TOOL " + options + " - from-raw.wav -r 48000 -q --dither none", "in.raw");
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(read_ints(path("from-raw.wav")), read_ints(path("from-wav.wav")));
     }
     // A raw file named on the command line, too.
     ASSERT_EQ(run({"in.raw", "named.wav", "-r", "48000", "-q", "--in-rate", "8000", "--channels", "1",
-                   "--encoding", "pcm16"})
+                   "--encoding", "pcm16", "--dither", "none"})
                   .status,
               0);
     EXPECT_EQ(read_ints(path("named.wav")), read_ints(path("from-wav.wav")));
