@@ -1,0 +1,11 @@
+// The length of a converted whole stream, as quilvane-resample makes it: a
+// stream of n frames at inRate becomes round(n x outRate / inRate) frames,
+// halves up, exactly for whole rates; otherwise to the nearest frame of the
+// product in double precision.
+export function outputFrames(frames, inRate, outRate) {
+  if (Number.isInteger(inRate) && Number.isInteger(outRate)) {
+    const n = BigInt(frames), i = BigInt(inRate), o = BigInt(outRate);
+    return Number((n / i) * o + (2n * (n % i) * o + i) / (2n * i));
+  }
+  return Math.round((frames * outRate) / inRate);
+}
