@@ -169,7 +169,7 @@ export function makeResamplerClass(q) {
         if (last ? !progressed : used === frames && outputFramesMade < capacity)
           break;
         if (!progressed)
-          throw new Error('the converter takes no input and makes no output');
+          throw new Error('the converter takes no more input: its stream has ended, and reset() starts a new one');
       }
       const result = new Float32Array(total * C);
       let at = 0;
