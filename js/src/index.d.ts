@@ -92,3 +92,25 @@ export declare function bestTableUrl(): URL;
 export declare function simdSupported(): boolean;
 /** round(frames x outRate / inRate), as quilvane-resample's output length. */
 export declare function outputFrames(frames: number, inRate: number, outRate: number): number;
+
+export interface ResamplerNodeOptions {
+  converter?: Converter;
+  channels?: number;
+  /** The rate of the stream posted to the node, in Hz. */
+  inRate: number;
+  module?: WebAssembly.Module;
+  /** Frames the node starts with, there from its first render quantum. */
+  samples?: Float32Array;
+  /** The starting frames are the whole stream. */
+  ended?: boolean;
+}
+
+/** An AudioWorkletNode playing a posted stream converted to the context's rate. */
+export interface ResamplerNode extends AudioWorkletNode {
+  /** Posts interleaved frames at the stream's rate. */
+  push(samples: Float32Array): void;
+  /** Posts the end of the stream: the node drains and then stops. */
+  end(): void;
+}
+
+export declare function createResamplerNode(context: BaseAudioContext, options: ResamplerNodeOptions): Promise<ResamplerNode>;

@@ -4,25 +4,14 @@
 // code runs in Node, in a page and in an AudioWorklet.
 import { Quilvane } from './quilvane.js';
 import { simdSupported } from './simd.js';
-import { readPackageFile } from './files.js';
+import { compileModule } from './load.js';
 
 export { Quilvane, simdSupported };
 export { QuilvaneError } from './errors.js';
 export { CONVERTERS, converterId } from './converters.js';
 export { outputFrames } from './length.js';
-
-// The module's file, next to this one.
-export function moduleUrl(simd = simdSupported()) {
-  return new URL(simd ? '../dist/quilvane-simd.wasm' : '../dist/quilvane.wasm', import.meta.url);
-}
-
-export function bestTableUrl() {
-  return new URL('../dist/quilvane-best.bin', import.meta.url);
-}
-
-export async function compileModule(simd = simdSupported()) {
-  return WebAssembly.compile(await readPackageFile(moduleUrl(simd)));
-}
+export { moduleUrl, bestTableUrl, compileModule } from './load.js';
+export { createResamplerNode } from './node.js';
 
 // Loads the module (the SIMD build where the runtime has 128-bit SIMD, else
 // the scalar one, or as options.simd says) and, with options.best, best's

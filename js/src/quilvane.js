@@ -7,7 +7,7 @@ import { readPackageFile } from './files.js';
 import { makeResamplerClass } from './resampler.js';
 import { wasiEnvironment } from './environment.js';
 
-const BEST_TABLE_URL = new URL('../dist/quilvane-best.bin', import.meta.url);
+import { bestTableUrl } from './load.js';
 const SRC_DATA_BYTES = 40;
 
 export class Quilvane {
@@ -37,10 +37,12 @@ export class Quilvane {
   text(pointer) {
     if (pointer === 0)
       return null;
+    // The library's texts are ASCII; an AudioWorklet has no TextDecoder.
     const bytes = this.bytes;
-    let end = pointer;
-    while (bytes[end] !== 0) ++end;
-    return new TextDecoder().decode(bytes.subarray(pointer, end));
+    let text = '';
+    for (let at = pointer; bytes[at] !== 0; ++at)
+      text += String.fromCharCode(bytes[at]);
+    return text;
   }
 
   get version() { return this.text(this.exports.src_get_version()); }
@@ -72,7 +74,7 @@ export class Quilvane {
 
   // Copies best's table into the module: from the package's data file, or
   // from bytes or a URL given. Needed once before the first best converter.
-  async loadBest(source = BEST_TABLE_URL) {
+  async loadBest(source = bestTableUrl()) {
     if (this.bestLoaded)
       return;
     const bytes = source instanceof URL || typeof source === 'string'
