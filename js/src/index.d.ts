@@ -31,7 +31,7 @@ export interface ResampleOptions {
 export interface ResamplerOptions {
   converter?: Converter;
   channels?: number;
-  /** Target ratio (output rate / input rate) of the calls that give none. */
+  /** Target ratio (output rate / input rate) of the calls that give none; each call that gives one sets it. */
   ratio?: number;
 }
 

@@ -30,7 +30,8 @@ export function makeResamplerClass(q) {
 
   class Resampler {
     // options: converter (a name or id, default 'best'), channels (default
-    // 1), ratio (the target of calls that give none).
+    // 1), ratio (the target of calls that give none; each call that gives
+    // one sets it).
     constructor({ converter = 'best', channels = 1, ratio } = {}, from = undefined) {
       if (ratio !== undefined)
         checkRatio(ratio);
@@ -123,6 +124,7 @@ export function makeResamplerClass(q) {
       block.setInt32(24, endOfInput ? 1 : 0, true);
       block.setFloat64(32, ratio, true);
       this.check(exports.src_process(state, data));
+      this.ratio = ratio;  // the target of the calls that follow without one
       const done = new DataView(exports.memory.buffer, data, 40);
       const inputFramesUsed = done.getInt32(16, true), outputFramesMade = done.getInt32(20, true);
       output.set(new Float32Array(exports.memory.buffer, outPtr, outputFramesMade * this.channels));
