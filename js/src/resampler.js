@@ -8,6 +8,11 @@ import { QuilvaneError, SRC_E_NULL_STATE } from './errors.js';
 const TOOL_INPUT_FRAMES = 4096;
 const toolOutputFrames = (ratio) => Math.min(Math.max(Math.ceil(TOOL_INPUT_FRAMES * ratio) + 64, 256), 65536);
 
+// process(): input frames per library call, and the most output samples
+// one call has room for (16 MB).
+const PROCESS_FRAMES = 65536;
+const PROCESS_SAMPLES = 1 << 22;
+
 const finalizer = new FinalizationRegistry(release);
 
 function release(handle) {
@@ -134,11 +139,15 @@ export function makeResamplerClass(q) {
     // Converts all of input and returns every frame that it gives now; the
     // filter of a sinc converter holds back the last few until more input
     // or drain().
+    // A long input goes in blocks of PROCESS_FRAMES, so that the module
+    // never holds more than a block's output; the ratio ramps across the
+    // first block's output and holds after it.
     process(input, { ratio = this.ratio } = {}) {
       const frames = this.frames(input, 'input');
       checkRatio(ratio);
-      const capacity = Math.max(Math.ceil(frames * ratio) + 1, 16);
-      return this.run(input, capacity, { ratio, endOfInput: false });
+      const most = Math.max(1, Math.floor(PROCESS_SAMPLES / this.channels));
+      const capacity = Math.min(Math.max(Math.ceil(Math.min(frames, PROCESS_FRAMES) * ratio) + 1, 16), most);
+      return this.run(input, capacity, { ratio, endOfInput: false }, PROCESS_FRAMES);
     }
 
     // Ends the stream: every frame still held back. Then only reset()

@@ -51,6 +51,21 @@ test('process() and drain() give the stream that single blocks give', () => {
   }
 });
 
+test('a long input at a high ratio goes through in bounded blocks, as one stream', () => {
+  const input = noise(200000, 4);
+  const r = new q.Resampler({ converter: 'linear', channels: 1, ratio: 256 });
+  const out = [r.process(input), r.drain()];
+  r.free();
+  const reference = new q.Resampler({ converter: 'linear', channels: 1 });
+  const expected = packageStream(reference, { input, inBlock: 4096, outCap: 1 << 20, ratios: [256] }).output;
+  reference.free();
+  assert.equal(out[0].length + out[1].length, expected.length);
+  assert.equal(firstDifference(out[0], expected.subarray(0, out[0].length)), -1);
+  assert.equal(firstDifference(out[1], expected.subarray(out[0].length)), -1);
+  // The module's memory holds a block's output, not the whole call's 200 MB.
+  assert.ok(q.exports.memory.buffer.byteLength < 150 * 2 ** 20, `${q.exports.memory.buffer.byteLength} bytes`);
+});
+
 test('a clone goes on from where its original was, and reset() starts a new stream', () => {
   const input = noise(3 * 6000, 11);
   const half = input.subarray(0, 3 * 3000), rest = input.subarray(3 * 3000);
