@@ -4,10 +4,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { createQuilvane, outputFrames, CONVERTERS, QuilvaneError } from '../src/index.js';
+import { createQuilvane, moduleUrl, outputFrames, simdSupported, CONVERTERS, QuilvaneError } from '../src/index.js';
 import { firstDifference, noise, packageStream } from './helpers.mjs';
 
 const q = await createQuilvane({ best: true });
+
+test('the SIMD probe finds the 128-bit SIMD that this Node has, and the SIMD module is chosen', () => {
+  assert.equal(simdSupported(), true);
+  assert.match(moduleUrl().pathname, /quilvane-simd\.wasm$/);
+  assert.match(moduleUrl(false).pathname, /quilvane\.wasm$/);
+});
 
 test('the output length is round(frames x out / in), halves up, as the file tool makes it', () => {
   const cases = [

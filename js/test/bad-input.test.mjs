@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { createQuilvane, QuilvaneError } from '../src/index.js';
+import { createQuilvane, outputFrames, QuilvaneError } from '../src/index.js';
 import { noise } from './helpers.mjs';
 
 const q = await createQuilvane({ best: true });
@@ -81,6 +81,12 @@ test('resample() refuses rates that are no positive numbers', () => {
   assert.throws(() => q.resample(input, { channels: 2, inRate: 1, outRate: 1000, converter: 'linear' }), libraryCode(6));
   assert.throws(() => q.resample(input, { channels: 3, inRate: 1, outRate: 2 }), RangeError);
   moduleStillWorks();
+});
+
+test('outputFrames() refuses negative, fractional and huge lengths and rates that are no rates', () => {
+  for (const [frames, inRate, outRate] of [[-1, 44100, 48000], [1.5, 44100, 48000], [2 ** 53, 1, 2], ['10', 1, 2],
+    [10, 0, 48000], [10, 44100, -48000], [10, NaN, 48000]])
+    assert.throws(() => outputFrames(frames, inRate, outRate), RangeError, `${frames} ${inRate} ${outRate}`);
 });
 
 test('a freed converter refuses every use with a clear exception, and free() twice is harmless', () => {
