@@ -33,34 +33,35 @@ function checkRatio(ratio) {
 export function makeResamplerClass(q) {
   const exports = q.exports;
 
+  // The converter that make(errorSlot) returns; a null one throws the code
+  // the library wrote into the slot.
+  function made(make) {
+    const slot = q.alloc(4);
+    try {
+      const state = make(slot);
+      if (state === 0)
+        throw q.error(new Int32Array(exports.memory.buffer, slot, 1)[0]);
+      return state;
+    } finally {
+      exports.free(slot);
+    }
+  }
+
   class Resampler {
     // options: converter (a name or id, default 'best'), channels (default
     // 1), ratio (the target of calls that give none; each call that gives
     // one sets it).
-    constructor({ converter = 'best', channels = 1, ratio } = {}, from = undefined) {
+    constructor({ converter = 'best', channels = 1, ratio } = {}) {
       if (ratio !== undefined)
         checkRatio(ratio);
-      this.ratio = ratio;
-      let state, error = 0;
-      if (from === undefined) {
-        const id = q.converterNumber(converter);
-        this.channels = q.channelCount(channels);
-        if (id === 0 && !q.bestLoaded)
-          throw new Error("best's table is not loaded: await loadBest() (or createQuilvane({ best: true })) first");
-        this.converter = id;
-        const errorPtr = q.alloc(4);
-        state = exports.src_new(id, this.channels, errorPtr);
-        error = new Int32Array(exports.memory.buffer, errorPtr, 1)[0];
-        exports.free(errorPtr);
-      } else {
-        Object.assign(this, { channels: from.channels, converter: from.converter });
-        const errorPtr = q.alloc(4);
-        state = exports.src_clone(from.live(), errorPtr);
-        error = new Int32Array(exports.memory.buffer, errorPtr, 1)[0];
-        exports.free(errorPtr);
-      }
-      if (state === 0)
-        throw q.error(error);
+      const id = q.converterNumber(converter), count = q.channelCount(channels);
+      if (id === 0 && !q.bestLoaded)
+        throw new Error("best's table is not loaded: await loadBest() (or createQuilvane({ best: true })) first");
+      this.adopt(made((error) => exports.src_new(id, count, error)), id, count, ratio);
+    }
+
+    // Takes on a converter the library has made.
+    adopt(state, converter, channels, ratio) {
       let data = 0;
       try {
         data = q.alloc(40);
@@ -68,6 +69,7 @@ export function makeResamplerClass(q) {
         exports.src_delete(state);
         throw e;
       }
+      Object.assign(this, { converter, channels, ratio });
       this.handle = { exports, state, data, inPtr: 0, inFrames: 0, outPtr: 0, outFrames: 0 };
       finalizer.register(this, this.handle, this.handle);
     }
@@ -203,7 +205,8 @@ export function makeResamplerClass(q) {
 
     // A second converter in the same state, with its own life.
     clone() {
-      const copy = new Resampler({ ratio: this.ratio }, this);
+      const copy = Object.create(Resampler.prototype);
+      copy.adopt(made((error) => exports.src_clone(this.live(), error)), this.converter, this.channels, this.ratio);
       return copy;
     }
 
