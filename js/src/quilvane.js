@@ -30,9 +30,19 @@ export class Quilvane {
     this.Resampler = makeResamplerClass(this);
   }
 
-  // Views of the module's memory, renewed when it has grown.
-  get bytes() { return new Uint8Array(this.exports.memory.buffer); }
-  get floats() { return new Float32Array(this.exports.memory.buffer); }
+  // Views of the module's memory, renewed when it has grown. The module is
+  // little-endian, as every platform that runs it.
+  get bytes() { return this.views().u8; }
+
+  views() {
+    const buffer = this.exports.memory.buffer;
+    if (this.viewed?.buffer !== buffer)
+      this.viewed = {
+        buffer, u8: new Uint8Array(buffer), i32: new Int32Array(buffer), f32: new Float32Array(buffer),
+        f64: new Float64Array(buffer),
+      };
+    return this.viewed;
+  }
 
   text(pointer) {
     if (pointer === 0)

@@ -119,22 +119,21 @@ export function makeResamplerClass(q) {
       const inFrames = this.frames(input, 'input'), outFrames = this.frames(output, 'output');
       checkRatio(ratio);
       const inPtr = this.room('in', inFrames), outPtr = this.room('out', outFrames);
-      const buffer = exports.memory.buffer, data = this.handle.data;
-      new Float32Array(buffer, inPtr, input.length).set(input);
-      const block = new DataView(buffer, data, 40);
-      block.setUint32(0, inPtr, true);
-      block.setUint32(4, outPtr, true);
-      block.setInt32(8, inFrames, true);
-      block.setInt32(12, outFrames, true);
-      block.setInt32(16, 0, true);
-      block.setInt32(20, 0, true);
-      block.setInt32(24, endOfInput ? 1 : 0, true);
-      block.setFloat64(32, ratio, true);
+      const data = this.handle.data, { f32, i32, f64 } = q.views();
+      f32.set(input, inPtr >>> 2);
+      const at = data >>> 2;
+      i32[at] = inPtr;
+      i32[at + 1] = outPtr;
+      i32[at + 2] = inFrames;
+      i32[at + 3] = outFrames;
+      i32[at + 4] = 0;
+      i32[at + 5] = 0;
+      i32[at + 6] = endOfInput ? 1 : 0;
+      f64[(data + 32) >>> 3] = ratio;
       this.check(exports.src_process(state, data));
       this.ratio = ratio;  // the target of the calls that follow without one
-      const done = new DataView(exports.memory.buffer, data, 40);
-      const inputFramesUsed = done.getInt32(16, true), outputFramesMade = done.getInt32(20, true);
-      output.set(new Float32Array(exports.memory.buffer, outPtr, outputFramesMade * this.channels));
+      const inputFramesUsed = i32[at + 4], outputFramesMade = i32[at + 5];
+      output.set(f32.subarray(outPtr >>> 2, (outPtr >>> 2) + outputFramesMade * this.channels));
       return { inputFramesUsed, outputFramesMade };
     }
 
