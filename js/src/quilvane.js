@@ -9,6 +9,16 @@ import { wasiEnvironment } from './environment.js';
 
 import { bestTableUrl } from './load.js';
 const SRC_DATA_BYTES = 40;
+// FNV-1a (32 bits) of best's table file as scripts/build-wasm dumps it from
+// the native library: every test that loads the file checks it.
+const BEST_TABLE_DIGEST = 0xe093fa78;
+
+function fnv1a(bytes) {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; ++i)
+    h = Math.imul(h ^ bytes[i], 0x01000193);
+  return h >>> 0;
+}
 
 export class Quilvane {
   // module: a compiled WebAssembly.Module of the package. options.kernel
@@ -99,11 +109,14 @@ export class Quilvane {
       : null;
     if (bytes === null)
       throw new TypeError("best's table must be an ArrayBuffer or a typed array of its bytes");
+    if (this.bestLoaded)
+      return;  // converters may be reading it
+    // A short, long, damaged or foreign file would make a filter of garbage.
     const size = this.exports.quilvane_best_table_bytes();
-    const step = bytes.byteLength >= 4 ? new DataView(bytes.buffer, bytes.byteOffset, 4).getInt32(0, true) : 0;
-    // A short, long or foreign file would make a filter of garbage.
-    if (bytes.byteLength !== size || step !== 2381)
+    if (bytes.byteLength !== size)
       throw new Error(`not best's table: ${bytes.byteLength} bytes where ${size} are expected`);
+    if (fnv1a(bytes) !== BEST_TABLE_DIGEST)
+      throw new Error("not best's table: its bytes differ from the library's table");
     this.bytes.set(bytes, this.exports.quilvane_best_table());
     this.bestLoaded = true;
   }

@@ -137,6 +137,11 @@ test("best's table is loaded only on demand and must be the right file", async (
   assert.equal(fresh.resample(new Float32Array(10), { inRate: 1, outRate: 2, converter: 'fastest' }).length, 20);
   assert.throws(() => fresh.setBestTable(new Uint8Array(1000)), /not best's table/);
   assert.throws(() => fresh.setBestTable(new Uint8Array(1360960)), /not best's table/);
+  // The real file with one bit of one coefficient flipped.
+  const { readFileSync } = await import('node:fs');
+  const damaged = new Uint8Array(readFileSync(new URL('../dist/quilvane-best.bin', import.meta.url)));
+  damaged[4 + 4 * 1000] ^= 1;
+  assert.throws(() => fresh.setBestTable(damaged), /not best's table/);
   assert.throws(() => fresh.setBestTable('table'), TypeError);
   assert.equal(fresh.bestLoaded, false);
   await fresh.loadBest();
