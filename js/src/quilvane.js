@@ -10,7 +10,8 @@ import { wasiEnvironment } from './environment.js';
 import { bestTableUrl } from './load.js';
 const SRC_DATA_BYTES = 40;
 // FNV-1a (32 bits) of best's table file as scripts/build-wasm dumps it from
-// the native library: every test that loads the file checks it.
+// the native library; every test that loads the file checks it, and a new
+// table (tools/gen_tables.cpp) needs its digest here.
 const BEST_TABLE_DIGEST = 0xe093fa78;
 
 function fnv1a(bytes) {
