@@ -16,6 +16,7 @@ import { join, nativeTool, readFileSync, writeFileSync } from './helpers.mjs';
 const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
 const work = mkdtempSync(join(tmpdir(), 'quilvane-browser-'));
 let server, browser, page, base;
+const requested = [];  // paths the page has fetched
 
 // A stereo 16-bit WAV at 44.1 kHz: a sweep on the left, a two-tone chord
 // with a little noise on the right, 1.5 s.
@@ -56,6 +57,7 @@ before(async () => {
   page = await browser.newPage();
   await page.setViewport({ width: 1030, height: 820 });
   page.on('pageerror', (e) => console.error('page error:', e.message));
+  page.on('request', (r) => requested.push(new URL(r.url()).pathname));
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: join(work, 'downloads'), eventsEnabled: true });
 });
@@ -86,6 +88,7 @@ const conversions = [
 
 for (const [converter, rate, query] of conversions) {
   test(`the page converts the fixture with ${converter} to ${rate} Hz${query ? ' (scalar module)' : ''} as quilvane-resample does`, async () => {
+    requested.length = 0;
     await page.goto(`${base}/demo/${query}`);
     await page.waitForSelector('body[data-ready="true"]', { timeout: 20000 });
     assert.match(await page.$eval('#status', (e) => e.textContent), query ? /scalar/ : /SIMD/);
@@ -97,6 +100,10 @@ for (const [converter, rate, query] of conversions) {
     await page.waitForFunction(() => document.getElementById('download').getAttribute('aria-disabled') === 'false', { timeout: 20000 });
     if (process.env.QUILVANE_SCREENSHOT && converter === 'medium')
       await page.screenshot({ path: process.env.QUILVANE_SCREENSHOT, fullPage: true });
+    // Best's table is fetched by the page that converts with best, and only
+    // by it; the module is the one the page names.
+    assert.equal(requested.includes('/dist/quilvane-best.bin'), converter === 'best', requested.join(' '));
+    assert.ok(requested.includes(query ? '/dist/quilvane.wasm' : '/dist/quilvane-simd.wasm'), requested.join(' '));
     const name = `fixture-${rate}-${converter}.wav`;
     const got = await download(name);
     rmSync(join(work, 'downloads', name));
