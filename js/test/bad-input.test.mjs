@@ -99,6 +99,10 @@ test('a freed converter refuses every use with a clear exception, and free() twi
     () => r.clone(), () => r.setRatio(1)])
     assert.throws(use, freed);
   r.free();
+  // Disposal (`using`) frees as free() does.
+  const disposed = new q.Resampler({ converter: 'linear', ratio: 2 });
+  disposed[Symbol.dispose ?? Symbol.for('Symbol.dispose')]();
+  assert.throws(() => disposed.process(input), freed);
   moduleStillWorks();
 });
 
