@@ -60,6 +60,22 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
         return true;
     {
         FastAcc<N> al0, al1, al2, al3, ar0, ar1, ar2, ar3;
+#if defined(QUILVANE_SINC_FAST_QUAD_IN_HALVES)
+        // Two frames at a time, where the unit's lanes ask for it: half the
+        // pointers live at once, four chains instead of eight.
+        for (int t = 0; t < n; ++t) {
+            al0.add(wl0[t], sl0 + t * N);
+            ar0.add(wr0[t], sr0 - t * N);
+            al1.add(wl1[t], sl1 + t * N);
+            ar1.add(wr1[t], sr1 - t * N);
+        }
+        for (int t = 0; t < n; ++t) {
+            al2.add(wl2[t], sl2 + t * N);
+            ar2.add(wr2[t], sr2 - t * N);
+            al3.add(wl3[t], sl3 + t * N);
+            ar3.add(wr3[t], sr3 - t * N);
+        }
+#else
         for (int t = 0; t < n; ++t) {
             al0.add(wl0[t], sl0 + t * N);
             ar0.add(wr0[t], sr0 - t * N);
@@ -70,6 +86,7 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
             al3.add(wl3[t], sl3 + t * N);
             ar3.add(wr3[t], sr3 - t * N);
         }
+#endif
         al0.store(sums[0][0]); ar0.store(sums[0][1]);
         al1.store(sums[1][0]); ar1.store(sums[1][1]);
         al2.store(sums[2][0]); ar2.store(sums[2][1]);

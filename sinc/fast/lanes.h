@@ -1,13 +1,19 @@
 // The lanes of the fast kernel on a target without x86 vectors (32-bit Arm
-// with VFP): two doubles through the compiler's vector extensions, and no
-// weights in vector lanes. sinc/fast/x86/lanes.h is the same for SSE2 and
-// AVX2; a unit includes one of the two.
+// with VFP, WebAssembly): two doubles through the compiler's vector
+// extensions, and no weights in vector lanes. sinc/fast/x86/lanes.h is the
+// same for SSE2 and AVX2; a unit includes one of the two.
 #ifndef QUILVANE_SINC_FAST_LANES_H
 #define QUILVANE_SINC_FAST_LANES_H
 #define QUILVANE_SINC_FAST_HAS_LANES 1
 // No vector registers for doubles: pairs of channels are summed as scalars
 // (sinc/fast/accumulate.h).
 #define QUILVANE_SINC_FAST_SCALAR_PAIRS 1
+#if defined(__wasm__)
+// A WebAssembly runtime keeps the sixteen pointers of four frames' walks in
+// memory rather than in registers: fast_quad sums two frames at a time
+// (sinc/fast/four_frames.h), each chain in the same order.
+#define QUILVANE_SINC_FAST_QUAD_IN_HALVES 1
+#endif
 
 #if !defined(QUILVANE_SINC_FAST_ISA_H)
 #error "include sinc/fast/isa.h first"
