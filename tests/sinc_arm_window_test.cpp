@@ -47,14 +47,6 @@ long arm_pair_frames() {
            sinc_route_count(SINC_ROUTE_ARM_TWO_WHOLE) + sinc_route_count(SINC_ROUTE_ARM_TWO_FRACTIONAL);
 }
 
-std::string routes_taken() {
-    std::string s;
-    for (int r = 0; r < SINC_ROUTES; ++r)
-        if (sinc_route_count(r) > 0)
-            s += std::string(" [") + sinc_route_name(r) + "] " + std::to_string(sinc_route_count(r));
-    return s.empty() ? " none" : s;
-}
-
 // The frames as one batch through the portable path from a fresh cache; true
 // when they give the plain kernel's bits. The route counts are those of this
 // batch.
@@ -141,7 +133,7 @@ TEST_F(SincArmWindow, APairSpanningMoreThanTheWindowGoesAnotherRoute) {
         ASSERT_EQ(span_of(m.frames[0], m.frames[1], C), c.span);
         ASSERT_EQ(span_of(m.frames[2], m.frames[3], C), c.span);
         EXPECT_TRUE(portable_batch_is_plain(m.frames, C));
-        EXPECT_EQ(arm_pair_frames(), c.taken ? 4 : 0) << "the routes taken were" << routes_taken();
+        EXPECT_EQ(arm_pair_frames(), c.taken ? 4 : 0) << "the routes taken were" << route_counts();
     }
 }
 
@@ -163,7 +155,7 @@ TEST_F(SincArmWindow, AWindowGrowingPastItsEndStartsAfresh) {
         ASSERT_EQ(span_of(m.frames[0], m.frames[1], 1), 2000);
         ASSERT_EQ(reach_of(m.frames[3], 1).last + 1 - reach_of(m.frames[0], 1).first, extent);
         EXPECT_TRUE(portable_batch_is_plain(m.frames, 1));
-        EXPECT_EQ(arm_pair_frames(), 4) << "the routes taken were" << routes_taken();
+        EXPECT_EQ(arm_pair_frames(), 4) << "the routes taken were" << route_counts();
     }
 }
 
@@ -193,7 +185,7 @@ TEST_F(SincArmWindow, StreamsNearTheBoundTakeThePairRouteExactlyWhereItFits) {
             SCOPED_TRACE(testing::Message() << "ratio " << ratio << ", frames " << at << " on, pairs spanning "
                                             << first << " and " << second << " samples");
             ASSERT_TRUE(portable_batch_is_plain(four, C));
-            ASSERT_EQ(arm_pair_frames(), want) << "the routes taken were" << routes_taken();
+            ASSERT_EQ(arm_pair_frames(), want) << "the routes taken were" << route_counts();
         }
     }
     for (int k = 0; k < 5; ++k)

@@ -18,17 +18,8 @@
 namespace {
 
 using sinc_kernel_test::fast_path_test_name;
+using sinc_kernel_test::has_x86_routes;
 using sinc_kernel_test::OnEachFastPath;
-
-// The paths whose routes read quad rows from the cache (on a build for a
-// CPU with AVX2 the portable path has those routes too).
-bool reads_quad_rows(int path) {
-#if defined(__AVX2__)
-    return path != SINC_KERNEL_PLAIN;
-#else
-    return path == SINC_KERNEL_AVX2 || path == SINC_KERNEL_AVX512;
-#endif
-}
 
 const SINC_WEIGHTS *cache_of(SRC_STATE *s) { return static_cast<SINC_STATE *>(s->priv)->weights; }
 
@@ -91,7 +82,7 @@ TEST_P(SincCloneCache, CloneOfAWarmCacheContinuesAsAStreamNeverCloned) {
             push(reference, block, want);
             push(source, block, got);
         }
-        if (c.quads && reads_quad_rows(path()))
+        if (c.quads && has_x86_routes(path()))
             ASSERT_GT(sinc_weights_quads_in_use(cache_of(source)), 0)
                 << "the clone must be taken with quad rows filled";
         int err = -1;
