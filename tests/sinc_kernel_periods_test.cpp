@@ -18,25 +18,8 @@ namespace {
 
 using namespace sinc_kernel_test;
 
-// Whether this build's path has the period lanes.
-bool has_period_lanes(int path) {
-#if defined(__AVX2__)
-    return path != SINC_KERNEL_PLAIN;
-#else
-    return path == SINC_KERNEL_AVX2 || path == SINC_KERNEL_AVX512;
-#endif
-}
-
 long period_frames() {
     return sinc_route_count(SINC_ROUTE_PERIOD_LANES) + sinc_route_count(SINC_ROUTE_PERIOD_LANES_WIDE);
-}
-
-std::string routes_taken() {
-    std::string s;
-    for (int r = 0; r < SINC_ROUTES; ++r)
-        if (sinc_route_count(r) > 0)
-            s += std::string(" [") + sinc_route_name(r) + "] " + std::to_string(sinc_route_count(r));
-    return s;
 }
 
 // One past the last sample a frame reads: its right walk's first, as the
@@ -163,13 +146,13 @@ TEST_P(SincKernelPeriods, LongBatchesGiveThePlainBits) {
     for (int pass = 0; pass < 2; ++pass)
         expect_plain_bits_in_long_batches(path(), run.frames, c.channels, cache, rng,
                                           std::string(c.name) + " pass " + std::to_string(pass));
-    if (has_period_lanes(path())) {
+    if (has_x86_routes(path())) {
         const long in_lanes = c.route < 0 ? period_frames() : sinc_route_count(c.route);
         // Most frames of the whole batches; those cut at random leave more
         // to the other routes.
-        EXPECT_GT(in_lanes, c.count) << "the routes taken were" << routes_taken();
+        EXPECT_GT(in_lanes, c.count) << "the routes taken were" << route_counts();
         if (c.near_start)
-            EXPECT_GT(sinc_route_count(SINC_ROUTE_ONE_FRAME_ROW), 0) << "the routes taken were" << routes_taken();
+            EXPECT_GT(sinc_route_count(SINC_ROUTE_ONE_FRAME_ROW), 0) << "the routes taken were" << route_counts();
     } else {
         EXPECT_EQ(period_frames(), 0);
     }
@@ -201,9 +184,9 @@ TEST_P(SincKernelPeriods, FramesThatBreakThePeriodGoOneByOne) {
     SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
     sinc_route_counts_clear();
     expect_plain_bits_in_long_batches(path(), run.frames, c.channels, cache, rng, c.name);
-    if (has_period_lanes(path())) {
-        EXPECT_GT(period_frames(), c.count / 2) << "the routes taken were" << routes_taken();
-        EXPECT_GT(sinc_route_count(SINC_ROUTE_ONE_FRAME_ROW), 0) << "the routes taken were" << routes_taken();
+    if (has_x86_routes(path())) {
+        EXPECT_GT(period_frames(), c.count / 2) << "the routes taken were" << route_counts();
+        EXPECT_GT(sinc_route_count(SINC_ROUTE_ONE_FRAME_ROW), 0) << "the routes taken were" << route_counts();
     }
     sinc_weights_free(cache);
 }
@@ -221,7 +204,7 @@ TEST(SincKernelPeriodsRamp, ARampTakesOtherRoutes) {
         SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
         sinc_route_counts_clear();
         expect_plain_bits_in_long_batches(path, frames, 1, cache, rng, sinc_kernel_path_name(path));
-        EXPECT_EQ(period_frames(), 0) << "the routes taken were" << routes_taken();
+        EXPECT_EQ(period_frames(), 0) << "the routes taken were" << route_counts();
         sinc_weights_free(cache);
     }
 }

@@ -19,15 +19,6 @@ namespace {
 
 using namespace sinc_kernel_test;
 
-// The frames each route made since the counts were cleared, for a message.
-std::string route_counts() {
-    std::string s;
-    for (int r = 0; r < SINC_ROUTES; ++r)
-        if (sinc_route_count(r) > 0)
-            s += std::string(" [") + sinc_route_name(r) + "] " + std::to_string(sinc_route_count(r));
-    return s.empty() ? " none" : s;
-}
-
 TEST(SincKernelRoutes, TheTestProgramCountsThemPerRoute) {
     ASSERT_TRUE(sinc_routes_counted()) << "the test program links the kernels that count their routes";
     for (int r = 0; r < SINC_ROUTES; ++r)

@@ -91,6 +91,25 @@ inline bool expect_plain_bits(int path, const std::vector<SINC_FRAME> &frames, i
     return out_agrees && sums_agree;
 }
 
+// The frames each route made since the counts were cleared, for a message.
+inline std::string route_counts() {
+    std::string s;
+    for (int r = 0; r < SINC_ROUTES; ++r)
+        if (sinc_route_count(r) > 0)
+            s += std::string(" [") + sinc_route_name(r) + "] " + std::to_string(sinc_route_count(r));
+    return s.empty() ? " none" : s;
+}
+
+// Whether a path has the x86-64 vector routes (period lanes, quad rows): the
+// AVX2 and AVX-512 paths, and every fast path of a build for a CPU with AVX2.
+inline bool has_x86_routes(int path) {
+#if defined(__AVX2__)
+    return path != SINC_KERNEL_PLAIN;
+#else
+    return path == SINC_KERNEL_AVX2 || path == SINC_KERNEL_AVX512;
+#endif
+}
+
 // A test run on one fast path (its parameter); skipped, with the reason in
 // the log, where this machine has no such path.
 class OnEachFastPath : public ::testing::TestWithParam<int> {
