@@ -4,6 +4,9 @@
 
 #include <pybind11/pybind11.h>
 
+// quilvane::error leaving a binding becomes quilvane.Error, with its code
+// and message.
+void bind_library_errors(pybind11::module_ &m);
 void bind_info(pybind11::module_ &m);
 void bind_sample_formats(pybind11::module_ &m);
 void bind_push(pybind11::module_ &m);

@@ -6,20 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 
-#include "library_error.h"
-
 namespace py = pybind11;
-
-namespace {
-
-// An empty input still goes in at a valid address: the library reads a null
-// input as no input yet, and a sinc stream would never drain.
-const float no_input[1] = {0.0f};
-
-}  // namespace
 
 long block_frames(const float_block &block, int channels) {
     if (block.ndim() != 2 || block.shape(1) != channels)
@@ -98,31 +89,30 @@ long chunk_room(long frames, double from, double to) {
     return static_cast<long>(room);
 }
 
-chunk_result convert_chunk(SRC_STATE *state, const float *in, long frames, int channels, double ratio,
+chunk_result convert_chunk(quilvane::converter &conv, const float *in, long frames, int channels, double ratio,
                            bool end_of_input, long room, output_buffer &out) {
+    const auto per_frame = static_cast<std::size_t>(channels);
     long used_total = 0;
     for (;;) {
         float *into = out.reserve(static_cast<std::size_t>(room));
         if (into == nullptr)
             return {chunk_status::no_memory, SRC_E_OK};
-        SRC_DATA data{};
-        const long left = frames - used_total;
-        data.data_in = left > 0 ? in + static_cast<std::size_t>(used_total) * channels : no_input;
-        data.in_frames = left;
-        data.data_out = into;
-        data.out_frames = room;
-        data.end_of_input = end_of_input ? 1 : 0;
-        data.ratio = ratio;
-        const int code = src_process(state, &data);
-        if (code != SRC_E_OK)
-            return {chunk_status::library_error, code};
-        used_total += data.in_frames_used;
-        if (!out.commit(static_cast<std::size_t>(data.out_frames_made)))
+        const auto left = static_cast<std::size_t>(frames - used_total);
+        const std::span<const float> input(in + static_cast<std::size_t>(used_total) * per_frame, left * per_frame);
+        quilvane::result made;
+        try {
+            made = conv.process(input, std::span<float>(into, static_cast<std::size_t>(room) * per_frame), ratio,
+                                end_of_input);
+        } catch (const quilvane::error &e) {
+            return {chunk_status::library_error, e.code()};
+        }
+        used_total += made.input_frames_used;
+        if (!out.commit(static_cast<std::size_t>(made.output_frames_made)))
             return {chunk_status::no_memory, SRC_E_OK};
         if (used_total == frames) {
-            if (end_of_input ? data.out_frames_made == 0 : data.out_frames_made < room)
+            if (end_of_input ? made.output_frames_made == 0 : made.output_frames_made < room)
                 return {};
-        } else if (data.in_frames_used == 0 && data.out_frames_made == 0) {
+        } else if (made.input_frames_used == 0 && made.output_frames_made == 0) {
             // Input left, room given, and nothing done: calling again would
             // do nothing again.
             return {chunk_status::stuck, SRC_E_OK};
@@ -133,7 +123,7 @@ chunk_result convert_chunk(SRC_STATE *state, const float *in, long frames, int c
 void raise_chunk_error(const chunk_result &result) {
     switch (result.status) {
     case chunk_status::library_error:
-        raise_library_error(result.code);
+        throw quilvane::error(result.code);
     case chunk_status::no_memory:
         throw std::bad_alloc();
     case chunk_status::stuck:

@@ -9,7 +9,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "quilvane.h"
+#include "quilvane.hpp"
 
 using float_block = pybind11::array_t<float, pybind11::array::c_style>;
 
@@ -69,11 +69,11 @@ struct chunk_result {
 // it depends on nothing but the chunk and the two ratios.
 long chunk_room(long frames, double from, double to);
 
-// Converts a whole chunk in push mode, without the GIL: calls src_process,
+// Converts a whole chunk in push mode, without the GIL: calls process(),
 // each call offered `room` frames, until the chunk is used up and a call
 // leaves room unfilled (all that the chunk yields) or, at the end of the
 // input, until a call makes nothing (the stream drained).
-chunk_result convert_chunk(SRC_STATE *state, const float *in, long frames, int channels, double ratio,
+chunk_result convert_chunk(quilvane::converter &conv, const float *in, long frames, int channels, double ratio,
                            bool end_of_input, long room, output_buffer &out);
 
 // Raises the Python error for a failed chunk; the GIL must be held.

@@ -1,8 +1,11 @@
-// The library's static texts and its ratio test.
+// The library's static texts, its ratio test and the names of its converters.
 #include <pybind11/pybind11.h>
 
+#include <string>
+#include <string_view>
+
 #include "bindings.h"
-#include "quilvane.h"
+#include "quilvane.hpp"
 
 namespace py = pybind11;
 
@@ -25,4 +28,15 @@ void bind_info(py::module_ &m) {
     m.def("description", [](int converter) { return text_or_none(src_get_description(converter)); });
     m.def("strerror", [](int code) { return text_or_none(src_strerror(code)); });
     m.def("is_valid_ratio", [](double ratio) { return src_is_valid_ratio(ratio) != 0; });
+
+    // The one table of the names users type, as (name, id) pairs, and the
+    // canonical names by id.
+    py::list aliases;
+    for (const quilvane::converter_alias &alias : quilvane::converter_aliases)
+        aliases.append(py::make_tuple(std::string(alias.name), static_cast<int>(alias.type)));
+    m.attr("CONVERTER_ALIASES") = py::tuple(aliases);
+    py::list names;
+    for (const std::string_view name : quilvane::converter_names)
+        names.append(std::string(name));
+    m.attr("CONVERTER_NAMES") = py::tuple(names);
 }

@@ -4,6 +4,7 @@
 
 PYBIND11_MODULE(_quilvane, m) {
     m.doc() = "quilvane's C library, bound for the quilvane package; use the package, not this module.";
+    bind_library_errors(m);
     bind_info(m);
     bind_sample_formats(m);
     bind_push(m);

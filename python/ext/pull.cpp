@@ -1,48 +1,50 @@
-// Pull mode: the library asks a Python supply function for input while it
-// fills the caller's output. The GIL is released around src_callback_read
-// and taken again inside the supply trampoline, around the Python call.
+// Pull mode: the converter asks a Python supply function for input while it
+// fills the caller's output. The GIL is released around the C++ layer's
+// read and taken again inside the supply function, around the Python call.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
+#include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
 #include "bindings.h"
 #include "blocks.h"
 #include "in_use.h"
-#include "library_error.h"
-#include "quilvane.h"
+#include "quilvane.hpp"
 
 namespace py = pybind11;
 
 namespace {
 
 class pull_converter {
+    // The converter's supply function: the Python one, through its owner.
+    struct python_supply {
+        pull_converter *owner;
+        std::span<const float> operator()() const { return owner->next_block(); }
+    };
+
 public:
     pull_converter(py::object supply, int converter, int channels)
-        : supply_(std::move(supply)), converter_(converter), channels_(channels) {
-        int code = SRC_E_OK;
-        state_ = src_callback_new(&pull_converter::feed, converter, channels, &code, this);
-        if (state_ == nullptr)
-            raise_library_error(code != SRC_E_OK ? code : SRC_E_NOMEM);
-    }
-    ~pull_converter() { src_delete(state_); }
+        : supply_(std::move(supply)),
+          stream_(static_cast<quilvane::converter_type>(converter), channels, python_supply{this}),
+          converter_(converter) {}
     pull_converter(const pull_converter &) = delete;
     pull_converter &operator=(const pull_converter &) = delete;
 
     py::array_t<float> read(long frames, double ratio) {
         in_use_guard guard(busy_);
-        if (failure_ != SRC_E_OK)
-            raise_library_error(failure_);
-        // A bad ratio is the caller's mistake, not the stream's: refused
-        // here, before the library would record it.
-        if (!src_is_valid_ratio(ratio))
-            raise_library_error(SRC_E_RATIO_RANGE);
-        const auto per_frame = static_cast<std::size_t>(channels_);
-        output_buffer out(channels_);
+        // A kept failure and a bad ratio are refused before anything else:
+        // the layer checks both on a read of no frames, which asks nothing of
+        // the supply function.
+        (void)stream_.read({}, ratio);
+        const int channels = stream_.channels();
+        const auto per_frame = static_cast<std::size_t>(channels);
+        output_buffer out(channels);
         if (frames < 0 || !out.make_room(static_cast<std::size_t>(frames)))
             throw std::bad_alloc();
 
@@ -56,91 +58,73 @@ public:
         if (kept == frames)
             return out.release();
 
-        out_start_ = out.end();
-        out_frames_ = frames - kept;
-        long got = 0;
-        {
+        raised_ = false;
+        try {
+            const std::span<float> room(out.end(), static_cast<std::size_t>(frames - kept) * per_frame);
             py::gil_scoped_release nogil;
-            got = src_callback_read(state_, ratio, out_frames_, out_start_);
+            out.add(stream_.read(room, ratio).size() / per_frame);
+        } catch (...) {
+            keep(out);
+            throw;
         }
-        out.add(static_cast<std::size_t>(got));
-
-        if (thrown_) {
-            // Nothing the supply function gave is lost: the library keeps
-            // its pending input, and the frames made so far wait for the
-            // next read.
-            kept_.insert(kept_.begin(), out.end() - out.made() * per_frame, out.end());
-            if (got == 0)
-                own_overlap_ = true;
-            std::rethrow_exception(std::exchange(thrown_, nullptr));
-        }
-        if (got == 0) {
-            // The recorded code may still be the one that stopped the call
-            // in which supply raised; a failure of this call is any other.
-            const int code = src_error(state_);
-            if (code != SRC_E_OK && !(own_overlap_ && code == SRC_E_OVERLAP)) {
-                failure_ = code;
-                raise_library_error(code);
-            }
+        if (raised_) {
+            // The layer has returned the frames made before the supply
+            // function raised and holds its exception for the next read.
+            // Here read() either fills its output or raises: the frames wait
+            // for the next read, and the exception comes out now.
+            keep(out);
+            (void)stream_.read({}, ratio);
+            throw std::logic_error("the supply function's exception was not kept; please report this");
         }
         return out.release();
     }
 
     void reset() {
         in_use_guard guard(busy_);
-        const int code = src_reset(state_);
-        if (code != SRC_E_OK)
-            raise_library_error(code);
+        stream_.reset();
         chunk_ = py::none();
         kept_.clear();
-        failure_ = SRC_E_OK;
-        own_overlap_ = false;
     }
 
     int converter() const { return converter_; }
-    int channels() const { return channels_; }
+    int channels() const { return stream_.channels(); }
 
 private:
-    // Called by the library, without the GIL, whenever its input is used up.
-    static long feed(void *self, float **data) {
-        auto *p = static_cast<pull_converter *>(self);
+    // Asked by the converter, without the GIL, whenever its input is used up.
+    std::span<const float> next_block() {
         py::gil_scoped_acquire gil;
         try {
             // The last chunk is used up; it is released before the next one
             // is asked for.
-            p->chunk_ = py::none();
-            py::object next = p->supply_();
+            chunk_ = py::none();
+            py::object next = supply_();
             if (next.is_none())
-                return 0;
+                return {};
             auto block = py::cast<float_block>(next);
-            const long frames = block_frames(block, p->channels_);
-            if (frames == 0)
-                return 0;
-            *data = const_cast<float *>(block.data());  // the library only reads it
-            p->chunk_ = std::move(block);
-            return frames;
+            const long frames = block_frames(block, stream_.channels());
+            const std::span<const float> samples(block.data(),
+                                                 static_cast<std::size_t>(frames) * static_cast<std::size_t>(stream_.channels()));
+            chunk_ = std::move(block);
+            return samples;
         } catch (...) {
-            p->thrown_ = std::current_exception();
-            // Returning no frames would end the input and drain the stream.
-            // No frames at an address inside the output instead make the
-            // library refuse the pass as overlapping: the call ends with
-            // nothing consumed or drained, and the next one asks again.
-            *data = p->out_start_ + static_cast<std::size_t>(p->out_frames_) * static_cast<std::size_t>(p->channels_) - 1;
-            return 0;
+            raised_ = true;
+            throw;
         }
     }
 
+    // Puts every frame of this read back in front of the kept ones: nothing
+    // the supply function gave is lost.
+    void keep(output_buffer &out) {
+        const auto samples = out.made() * static_cast<std::size_t>(stream_.channels());
+        kept_.insert(kept_.begin(), out.end() - samples, out.end());
+    }
+
     py::object supply_;
-    py::object chunk_ = py::none();  // the input the library is reading
-    SRC_STATE *state_ = nullptr;
+    py::object chunk_ = py::none();  // the input the converter is reading
+    quilvane::pull_converter<python_supply> stream_;
     int converter_;
-    int channels_;
-    std::exception_ptr thrown_;
-    std::vector<float> kept_;        // frames made before supply raised
-    float *out_start_ = nullptr;     // the output of the read in progress
-    long out_frames_ = 0;
-    int failure_ = SRC_E_OK;         // a failure of the library: sticks until reset
-    bool own_overlap_ = false;
+    std::vector<float> kept_;  // frames made before supply raised
+    bool raised_ = false;      // the supply function raised during this read
     std::atomic<bool> busy_{false};
 };
 

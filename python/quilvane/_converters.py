@@ -18,12 +18,17 @@ class Converter(enum.IntEnum):
     LINEAR = 4
 
 
-ConverterName = Literal["best", "medium", "fastest", "zoh", "linear"]
+# The names spelled in words from the library's one table of converter names
+# (the ids it also lists are ints here); a test keeps the two in step.
+ConverterName = Literal["best", "medium", "fastest", "zoh", "linear", "sinc-best", "sinc-medium", "sinc-fastest", "hold"]
 # Names are also taken in any case ("Best"); a type checker knows the lower-case ones.
 ConverterLike = Union[Converter, ConverterName, int]
 
-_BY_NAME = {member.name.lower(): member for member in Converter}
-_KNOWN = ", ".join(repr(key) for key in _BY_NAME) + ", or 0 to 4"
+_BY_NAME = {name: Converter(number) for name, number in _quilvane.CONVERTER_ALIASES}
+_KNOWN = (
+    ", ".join(repr(name) for name in _BY_NAME if not name.isdigit())
+    + f", or {int(min(Converter))} to {int(max(Converter))}"
+)
 
 # The band-limited converters keep one accumulator per channel in a fixed
 # array of this size; the library refuses more with its ">= 1" message.
@@ -80,6 +85,8 @@ def check_channels(converter: int, channels: int) -> None:
 def converters() -> List[ConverterInfo]:
     """Every converter, best first, with the library's names and descriptions."""
     return [
-        ConverterInfo(member, member.name.lower(), _quilvane.name(member) or "", _quilvane.description(member) or "")
+        ConverterInfo(
+            member, _quilvane.CONVERTER_NAMES[member], _quilvane.name(member) or "", _quilvane.description(member) or ""
+        )
         for member in Converter
     ]

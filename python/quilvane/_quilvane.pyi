@@ -1,5 +1,5 @@
 # The extension module; the package's public names wrap it.
-from typing import Callable, Optional
+from typing import Callable, Optional, Tuple
 
 import numpy as np
 import numpy.typing as npt
@@ -7,6 +7,10 @@ import numpy.typing as npt
 VERSION_STRING: str
 RATIO_MIN: float
 RATIO_MAX: float
+# The names users type for the converters, as (name, id), canonical names first.
+CONVERTER_ALIASES: Tuple[Tuple[str, int], ...]
+# The canonical names, by id.
+CONVERTER_NAMES: Tuple[str, ...]
 
 def version() -> str: ...
 def name(converter: int) -> Optional[str]: ...

@@ -137,14 +137,18 @@ class CLibrary:
         assert code == 0, self.strerror(code)
         return out[:data.out_frames_made].copy()
 
-    def pull(self, chunks: Sequence[np.ndarray], converter: int, reads: Sequence[Tuple[int, float]]) -> List[np.ndarray]:
+    def pull(self, chunks: Sequence[np.ndarray], converter: int, reads: Sequence[Tuple[int, float]],
+             calls: Optional[List[int]] = None) -> List[np.ndarray]:
         """Pull mode: the supply function hands out the chunks in turn, then
-        ends the input; returns what each read gave."""
+        ends the input; returns what each read gave. ``calls``, where given,
+        gets the number of supply calls after each read."""
         channels = chunks[0].shape[1]
         queue = list(chunks)
         held: List[np.ndarray] = []
+        fed = [0]
 
         def feed(_, data):  # type: ignore[no-untyped-def]
+            fed[0] += 1
             if not queue:
                 return 0
             chunk = np.ascontiguousarray(queue.pop(0))
@@ -162,6 +166,8 @@ class CLibrary:
                 out = np.empty((frames, channels), np.float32)
                 got = self.lib.src_callback_read(state, ratio, frames, out.ctypes.data)
                 results.append(out[:got].copy())
+                if calls is not None:
+                    calls.append(fed[0])
         finally:
             self.lib.src_delete(state)
         return results

@@ -106,9 +106,21 @@ def test_pull_mode_matches_the_c_library(clib, converter, channels):
     reads += [(int(rng.integers(1, 900)), float(r)) for r in np.linspace(1.1, 0.6, 4)]
     reads += [(4000, 0.6), (100, 0.6)]
     supplied = iter(as_given(c, channels) for c in chunks)
-    stream = quilvane.CallbackResampler(lambda: next(supplied, None), converter, channels)
-    got = [frames_of(stream.read(frames, ratio)) for frames, ratio in reads]
-    expected = clib.pull(chunks, converter, reads)
+    asked = [0]
+
+    def supply():
+        asked[0] += 1
+        return next(supplied, None)
+
+    stream = quilvane.CallbackResampler(supply, converter, channels)
+    got, calls = [], []
+    for frames, ratio in reads:
+        got.append(frames_of(stream.read(frames, ratio)))
+        calls.append(asked[0])
+    expected_calls: list = []
+    expected = clib.pull(chunks, converter, reads, expected_calls)
     for index, (g, e) in enumerate(zip(got, expected)):
         assert_same_bits(g, e), f"read {index}"
+    # The supply function is asked exactly when the library's own pull loop asks.
+    assert calls == expected_calls
     assert len(got[-2]) < reads[-2][0] and len(got[-1]) == 0  # the stream ended

@@ -3,6 +3,7 @@ TypeError for values of the wrong type; never a crash."""
 
 import importlib.metadata
 import pickle
+import typing
 
 import numpy as np
 import pytest
@@ -149,6 +150,22 @@ def test_converters_by_name_number_and_member(clib):
         stream = quilvane.Resampler(info.key)
         assert (stream.converter, stream.name, stream.description) == (info.converter, info.name, info.description)
     assert [info.key for info in listed] == ["best", "medium", "fastest", "zoh", "linear"]
+
+
+def test_converter_names_come_from_the_librarys_table():
+    from quilvane import _converters, _quilvane
+
+    table = dict(_quilvane.CONVERTER_ALIASES)
+    # The type hints name every word of the table (the ids are ints there).
+    assert set(typing.get_args(_converters.ConverterName)) == {name for name in table if not name.isdigit()}
+    assert [member.name.lower() for member in quilvane.Converter] == list(_quilvane.CONVERTER_NAMES)
+    assert [info.key for info in quilvane.converters()] == list(_quilvane.CONVERTER_NAMES)
+    # Every spelling selects its converter, in any case.
+    x = np.sin(np.arange(300, dtype=np.float32) / 5)
+    for name, number in table.items():
+        assert quilvane.Resampler(name.upper()).converter == number, name
+        assert np.array_equal(quilvane.resample(x, 3, 2, name), quilvane.resample(x, 3, 2, number)), name
+    assert table["hold"] == quilvane.Converter.ZOH and table["sinc-best"] == quilvane.Converter.BEST
 
 
 def test_version(clib):

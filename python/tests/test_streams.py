@@ -69,8 +69,8 @@ class FlakySupply:
 
 
 def read_all(stream, sizes, ratio):
-    """Reads until the end, trying again after each error; returns the
-    output and the errors seen."""
+    """Reads until the end, trying again after each error; returns what
+    each read gave and the errors seen."""
     out, errors = [], []
     for size in sizes:
         while True:
@@ -79,7 +79,7 @@ def read_all(stream, sizes, ratio):
                 break
             except KeyError as error:
                 errors.append(str(error))
-    return np.concatenate(out), errors
+    return out, errors
 
 
 @pytest.mark.parametrize("converter", ["best", "fastest", "zoh", "linear"])
@@ -96,6 +96,10 @@ def test_supply_errors_propagate_and_lose_nothing(converter, channels):
     flaky = FlakySupply(chunks, [1, 4, 5, 9, 16, 23, 27, 29])
     got, errors = read_all(quilvane.CallbackResampler(flaky, converter, channels), sizes, 1.7)
     assert errors == [f"'call {n}'" for n in sorted(flaky.fail_at)]
+    # A read either raises or gives what it gives without errors: never a
+    # short read before the end.
+    assert [len(part) for part in got] == [len(part) for part in clean]
+    got, clean = np.concatenate(got), np.concatenate(clean)
     assert got.shape == clean.shape and np.array_equal(got, clean)
     assert len(clean) > 5000 * 1.7 - 10  # the whole stream, drained
 

@@ -1,11 +1,11 @@
 #include "stream.h"
 
-#include <quilvane.h>
+#include <quilvane.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,10 +16,6 @@ namespace resample {
 
 namespace {
 
-struct ConverterDeleter {
-    void operator()(SRC_STATE *state) const { src_delete(state); }
-};
-
 // Room for the output of one full input block, within bounds: a very high
 // ratio fills the output several times per block instead of growing it.
 long output_block_frames(double ratio) {
@@ -27,18 +23,26 @@ long output_block_frames(double ratio) {
     return static_cast<long>(std::clamp(wanted, 256.0, 65536.0));
 }
 
+// The converter, or a Failure in the tool's words: the library's own text,
+// with what the tool knows of the limit.
+quilvane::converter new_converter(int converter, int channels) {
+    const auto type = static_cast<quilvane::converter_type>(converter);
+    try {
+        return quilvane::converter(type, channels);
+    } catch (const quilvane::error &e) {
+        throw Failure("converter " + std::string(quilvane::canonical_name(type)) + " cannot take " +
+                      std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ": " +
+                      quilvane::error::message(e.code()) +
+                      (e.code() == SRC_E_CHANNELS ? " (the sinc converters take at most 128)" : ""));
+    }
+}
+
 }  // namespace
 
 StreamResult convert_stream(int converter, int channels, double ratio, const FrameSource &source,
                             const FrameSink &sink,
                             const std::function<void(std::int64_t)> &progress) {
-    int error = 0;
-    std::unique_ptr<SRC_STATE, ConverterDeleter> state(src_new(converter, channels, &error));
-    if (!state)
-        throw Failure("converter " + std::string(converter_short_name(converter)) + " cannot take " +
-                      std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ": " +
-                      src_strerror(error) +
-                      (error == SRC_E_CHANNELS ? " (the sinc converters take at most 128)" : ""));
+    quilvane::converter conv = new_converter(converter, channels);
 
     const auto C = static_cast<size_t>(channels);
     const long out_capacity = output_block_frames(ratio);
@@ -64,23 +68,21 @@ StreamResult convert_stream(int converter, int channels, double ratio, const Fra
             end_of_input = got < wanted;
             progress(result.frames_in);
         }
-        SRC_DATA block{};
-        block.data_in = in.data() + static_cast<size_t>(start) * C;
-        block.in_frames = available;
-        block.data_out = out.data();
-        block.out_frames = out_capacity;
-        block.end_of_input = end_of_input ? 1 : 0;
-        block.ratio = ratio;
-        error = src_process(state.get(), &block);
-        if (error != 0)
-            throw Failure("conversion failed: " + std::string(src_strerror(error)));
-        start += block.in_frames_used;
-        available -= block.in_frames_used;
-        if (block.out_frames_made > 0) {
-            sink(out.data(), block.out_frames_made);
-            result.frames_out += block.out_frames_made;
+        quilvane::result block;
+        try {
+            block = conv.process(std::span<const float>(in).subspan(static_cast<size_t>(start) * C,
+                                                                      static_cast<size_t>(available) * C),
+                                 out, ratio, end_of_input);
+        } catch (const quilvane::error &e) {
+            throw Failure("conversion failed: " + std::string(e.what()));
         }
-        const bool progressed = block.in_frames_used > 0 || block.out_frames_made > 0;
+        start += block.input_frames_used;
+        available -= block.input_frames_used;
+        if (block.output_frames_made > 0) {
+            sink(out.data(), block.output_frames_made);
+            result.frames_out += block.output_frames_made;
+        }
+        const bool progressed = block.input_frames_used > 0 || block.output_frames_made > 0;
         if (end_of_input && !progressed)
             break;  // drained: no more frames come
         if (!end_of_input && !progressed && available == kInputBlockFrames)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <quilvane.hpp>
+
 #include "cli_fixture.h"
 #include "sf_info.h"
 
@@ -145,23 +147,27 @@ TEST_F(CliTest, RateAndRatioSpellings) {
     EXPECT_EQ(rate_of(read_audio(path("back.wav")).info), 44100);
 }
 
-// Every converter id is reachable by number and by name, and the two give
-// the same file; the output carries the tones.
+// Every converter id is reachable by number and by every name of the C++
+// layer's table ("best", "sinc-best", "hold", ...), and they all give the
+// same file; the output carries the tones.
 TEST_F(CliTest, EveryConverterByNumberAndByName) {
     write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 48000, 2, 24000);
-    const char *names[] = {"best", "medium", "fastest", "zoh", "linear"};
-    for (int id = 0; id < 5; ++id) {
-        SCOPED_TRACE(names[id]);
+    for (int id = 0; id < static_cast<int>(quilvane::converter_names.size()); ++id) {
         // append, not "n" + ...: GCC 12 warns falsely (-Wrestrict) on that form
         const std::string by_number = std::string("n").append(std::to_string(id)).append(".wav");
-        const std::string by_name = std::string(names[id]) + ".wav";
         ASSERT_EQ(run({"in.wav", by_number, "--rate", "44100", "--converter", std::to_string(id)}).status, 0);
-        const RunResult r = run({"in.wav", by_name, "--rate", "44100", "--converter", names[id]});
+    }
+    for (const quilvane::converter_alias &alias : quilvane::converter_aliases) {
+        const std::string name(alias.name);
+        SCOPED_TRACE(name);
+        const std::string by_name = "name-" + name + ".wav";
+        const RunResult r = run({"in.wav", by_name, "--rate", "44100", "--converter", name});
         ASSERT_EQ(r.status, 0) << r.err;
         // The same stream and format; not the same bytes, since the float
         // formats' PEAK chunk carries the time of writing, in seconds.
         const Audio audio = read_audio(path(by_name));
-        const Audio numbered = read_audio(path(by_number));
+        const Audio numbered =
+            read_audio(path(std::string("n").append(std::to_string(static_cast<int>(alias.type))).append(".wav")));
         EXPECT_EQ(numbered.info.format, audio.info.format);
         EXPECT_EQ(rate_of(numbered.info), rate_of(audio.info));
         EXPECT_EQ(numbered.info.channels, audio.info.channels);
