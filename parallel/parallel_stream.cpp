@@ -1,0 +1,204 @@
+#include "parallel/parallel_stream.h"
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <memory>
+
+#include "parallel/input_window.h"
+#include "parallel/piece_pool.h"
+#include "parallel/sinc_piece.h"
+
+namespace {
+
+struct ConverterDeleter {
+    void operator()(SRC_STATE *state) const { src_delete(state); }
+};
+using Converter = std::unique_ptr<SRC_STATE, ConverterDeleter>;
+
+struct Stream {
+    int converter;
+    int channels;
+    double ratio;
+};
+
+// The serial stream itself: one converter, the serial loop, each call's
+// output to the sink.
+int convert_serially(SRC_STATE *state, SerialFeed &feed, long room, int channels, const FrameSink &sink,
+                     ParallelTotals &totals) {
+    std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(room) * static_cast<std::size_t>(channels)]);
+    while (!feed.drained()) {
+        long made = 0;
+        const int code = feed.call(state, out.get(), room, made);
+        if (code != SRC_E_OK)
+            return code;
+        if (made > 0) {
+            sink(out.get(), made);
+            totals.frames_out += made;
+        }
+    }
+    return SRC_E_OK;
+}
+
+// The walk, the pieces and their order. `input` holds what pieces may
+// still need of what `feed` has read; `dry_room` is the room of each dry
+// call (the serial loop's own where the cut of its input depends on it).
+int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dry_room, InputWindow &input,
+                      const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
+    const long C = s.channels;
+    const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(s.channels, s.ratio);
+    const int history = sinc_piece_history_frames(dry, s.ratio);
+    // Frames a piece is offered past the next piece's start: the reach of
+    // its last frame, and one frame more than it needs ahead to be computed.
+    const long ahead = history + 2;
+    const std::size_t in_flight_limit = static_cast<std::size_t>(options.threads) * 3;
+
+    // Never written: the dry converter makes no frames.
+    std::unique_ptr<float[]> dry_out(new float[static_cast<std::size_t>(dry_room) * static_cast<std::size_t>(C)]);
+
+    // Declared before the pool, so that the workers are joined before the
+    // pieces they may hold go.
+    std::deque<std::unique_ptr<Piece>> pieces;  // in output order
+    std::size_t unsubmitted = 0;                // at the back of `pieces`, waiting for their input
+    PiecePool pool(options.threads, s.converter, s.channels, s.ratio, history);
+
+    auto open = std::make_unique<Piece>();     // the piece the walk is in; starts at the stream's start
+    long long out_total = 0;
+    bool past_end = false;                      // the walk's position has passed the last input frame
+
+    // Pieces whose input has all been read get their copies and go to the pool.
+    auto submit_ready = [&] {
+        const long long length = feed.input_ended() ? feed.frames_read() : LLONG_MAX;
+        while (unsubmitted > 0) {
+            Piece &p = *pieces[pieces.size() - unsubmitted];
+            const long long body_end = std::min(p.in_next, length) + ahead;
+            if (!feed.input_ended() && feed.frames_read() < body_end)
+                break;
+            p.history.resize(static_cast<std::size_t>(history * C));
+            input.copy(p.in_pos - history, p.in_pos, length, p.history.data());
+            p.body.resize(static_cast<std::size_t>((body_end - p.in_pos) * C));
+            input.copy(p.in_pos, body_end, length, p.body.data());
+            p.out.resize(static_cast<std::size_t>(p.out_count * C));
+            pool.submit(&p);
+            --unsubmitted;
+        }
+        const long long keep_from =
+            unsubmitted > 0 ? pieces[pieces.size() - unsubmitted]->in_pos : open->in_pos;
+        input.drop_before(keep_from - history);
+    };
+    auto close_open = [&](long long in_next) {
+        auto next = std::make_unique<Piece>();
+        next->out_start = out_total;
+        next->in_pos = in_next;
+        next->frac = dry->carry_pos;
+        open->in_next = in_next;
+        pieces.push_back(std::move(open));
+        ++unsubmitted;
+        open = std::move(next);
+    };
+
+    for (;;) {
+        while (!feed.drained() && pieces.size() - unsubmitted < in_flight_limit) {
+            long made = 0;
+            const int code = feed.call(dry, dry_out.get(), dry_room, made);
+            if (code != SRC_E_OK)
+                return code;
+            if (made > 0) {
+                // No frame lies past the last input frame: the end test stops first.
+                if (past_end)
+                    return PARALLEL_E_PIECE;
+                open->out_count += made;
+                out_total += made;
+                if (open->out_count >= piece_frames) {
+                    long long at = sinc_piece_position(dry, feed.frames_taken());
+                    if (at < open->in_pos)
+                        return PARALLEL_E_PIECE;
+                    // The step after the last frame may pass the end.
+                    if (at > feed.frames_taken()) {
+                        at = feed.frames_taken();
+                        past_end = true;
+                    }
+                    close_open(at);
+                }
+            }
+            if (feed.drained() && open->out_count > 0)
+                close_open(feed.frames_read());
+            submit_ready();
+        }
+        if (pieces.empty() && feed.drained())
+            break;
+        if (pieces.size() == unsubmitted) {
+            // Nothing under way: the walk must go on (it read too little so far).
+            if (feed.drained())
+                return PARALLEL_E_PIECE;
+            continue;
+        }
+        Piece &front = *pieces.front();
+        const int code = pool.wait(&front);
+        if (code != SRC_E_OK)
+            return code;
+        sink(front.out.data(), front.out_count);
+        totals.frames_out += front.out_count;
+        pieces.pop_front();
+    }
+    return SRC_E_OK;
+}
+
+int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, InputWindow &input,
+            const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
+    int error = SRC_E_OK;
+    Converter state(src_new(s.converter, s.channels, &error));
+    if (!state)
+        return error;
+    if (options.threads <= 1 || !sinc_piece_is_sinc(state.get()))
+        return convert_serially(state.get(), feed, serial_room, s.channels, sink, totals);
+    sinc_piece_make_dry(state.get());
+    return convert_in_pieces(s, state.get(), feed, dry_room, input, sink, options, totals);
+}
+
+}  // namespace
+
+long parallel_piece_frames(int channels, double ratio) {
+    // About 2 MB of input and output per piece, within bounds: long enough
+    // that setting a piece up costs little beside converting it, short
+    // enough to share a short stream among the workers.
+    const double samples_per_frame = static_cast<double>(channels) * (1.0 + 1.0 / ratio);
+    const double frames = static_cast<double>(1L << 19) / samples_per_frame;
+    return static_cast<long>(std::clamp(frames, 256.0, 65536.0));
+}
+
+int parallel_convert_read(int converter, int channels, double ratio, FrameSource source, const FrameSink &sink,
+                          const ParallelOptions &options, std::function<void(long long)> progress,
+                          ParallelTotals *totals) {
+    InputWindow input(channels > 0 ? channels : 1);
+    // Pieces see the input as the serial loop reads it.
+    FrameSource kept = [&input, &source](float *into, long frames) {
+        const long got = source(into, frames);
+        input.append(into, got);
+        return got;
+    };
+    SerialFeed feed = SerialFeed::read_blocks(std::move(kept), channels, ratio, std::move(progress));
+    ParallelTotals counted;
+    const long room = read_block_out_frames(ratio);
+    const int code = convert({converter, channels, ratio}, feed, room, room, input, sink, options, counted);
+    counted.frames_in = feed.frames_read();
+    if (totals != nullptr)
+        *totals = counted;
+    return code;
+}
+
+int parallel_convert_whole(int converter, int channels, double ratio, const float *in, long frames,
+                           const FrameSink &sink, const ParallelOptions &options, ParallelTotals *totals) {
+    InputWindow input(in, frames, channels > 0 ? channels : 1);
+    SerialFeed feed = SerialFeed::whole_input(in, frames, channels, ratio);
+    ParallelTotals counted;
+    // Every call offers all the input left, so the room of a call moves no
+    // cut of the input, and the walk may end its calls where pieces end.
+    const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(channels, ratio);
+    const int code = convert({converter, channels, ratio}, feed, whole_input_out_frames(frames, ratio),
+                             piece_frames, input, sink, options, counted);
+    counted.frames_in = frames;
+    if (totals != nullptr)
+        *totals = counted;
+    return code;
+}

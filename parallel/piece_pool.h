@@ -1,0 +1,62 @@
+// Workers that convert the pieces of a parallel stream (parallel_stream.h),
+// each with a sinc converter of its own, reset for every piece.
+#ifndef QUILVANE_PARALLEL_PIECE_POOL_H
+#define QUILVANE_PARALLEL_PIECE_POOL_H
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "quilvane.h"
+
+// One piece: its frames [out_start, out_start + out_count) of the stream's
+// output, made from the position in_pos + frac with `history` staged behind
+// it and `body` (the frames from in_pos on) offered after it.
+struct Piece {
+    long long out_start = 0;
+    long out_count = 0;
+    long long in_pos = 0;
+    double frac = 0.0;
+    long long in_next = 0;   // the next piece's input frame: no frame of this one lies past it
+
+    std::vector<float> history;
+    std::vector<float> body;
+    std::vector<float> out;
+
+    // Written by the worker, read by the owner once `done` (under the pool's lock).
+    bool done = false;
+    int code = 0;
+};
+
+class PiecePool {
+public:
+    PiecePool(int workers, int converter, int channels, double ratio, int history_frames);
+    // Lets the workers finish the piece at hand, then joins them.
+    ~PiecePool();
+    PiecePool(const PiecePool &) = delete;
+    PiecePool &operator=(const PiecePool &) = delete;
+
+    void submit(Piece *piece);
+    // Waits until the piece is done and returns its code.
+    int wait(Piece *piece);
+
+private:
+    void work();
+    int convert(SRC_STATE *&state, Piece &piece) const;
+
+    const int converter_;
+    const int channels_;
+    const double ratio_;
+    const int history_frames_;
+
+    std::mutex lock_;
+    std::condition_variable wake_;   // a piece was queued, or the pool stops
+    std::condition_variable done_;   // a piece is done
+    std::deque<Piece *> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+#endif
