@@ -48,9 +48,6 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
     const long C = s.channels;
     const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(s.channels, s.ratio);
     const int history = sinc_piece_history_frames(dry, s.ratio);
-    // Frames a piece is offered past the next piece's start: the reach of
-    // its last frame, and one frame more than it needs ahead to be computed.
-    const long ahead = history + 2;
     const std::size_t in_flight_limit = static_cast<std::size_t>(options.threads) * 3;
 
     // Never written: the dry converter makes no frames.
@@ -71,27 +68,28 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
         const long long length = feed.input_ended() ? feed.frames_read() : LLONG_MAX;
         while (unsubmitted > 0) {
             Piece &p = *pieces[pieces.size() - unsubmitted];
-            const long long body_end = std::min(p.in_next, length) + ahead;
+            const PieceStart &at = p.start;
+            const long long body_end = piece_body_end(at, length, history);
             if (!feed.input_ended() && feed.frames_read() < body_end)
                 break;
             p.history.resize(static_cast<std::size_t>(history * C));
-            input.copy(p.in_pos - history, p.in_pos, length, p.history.data());
-            p.body.resize(static_cast<std::size_t>((body_end - p.in_pos) * C));
-            input.copy(p.in_pos, body_end, length, p.body.data());
-            p.out.resize(static_cast<std::size_t>(p.out_count * C));
+            input.copy(at.in_pos - history, at.in_pos, length, p.history.data());
+            p.body.resize(static_cast<std::size_t>((body_end - at.in_pos) * C));
+            input.copy(at.in_pos, body_end, length, p.body.data());
+            p.out.resize(static_cast<std::size_t>(at.out_count * C));
             pool.submit(&p);
             --unsubmitted;
         }
         const long long keep_from =
-            unsubmitted > 0 ? pieces[pieces.size() - unsubmitted]->in_pos : open->in_pos;
+            unsubmitted > 0 ? pieces[pieces.size() - unsubmitted]->start.in_pos : open->start.in_pos;
         input.drop_before(keep_from - history);
     };
     auto close_open = [&](long long in_next) {
         auto next = std::make_unique<Piece>();
-        next->out_start = out_total;
-        next->in_pos = in_next;
-        next->frac = dry->carry_pos;
-        open->in_next = in_next;
+        next->start.out_start = out_total;
+        next->start.in_pos = in_next;
+        next->start.frac = dry->carry_pos;
+        open->start.in_next = in_next;
         pieces.push_back(std::move(open));
         ++unsubmitted;
         open = std::move(next);
@@ -107,11 +105,11 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
                 // No frame lies past the last input frame: the end test stops first.
                 if (past_end)
                     return PARALLEL_E_PIECE;
-                open->out_count += made;
+                open->start.out_count += made;
                 out_total += made;
-                if (open->out_count >= piece_frames) {
+                if (open->start.out_count >= piece_frames) {
                     long long at = sinc_piece_position(dry, feed.frames_taken());
-                    if (at < open->in_pos)
+                    if (at < open->start.in_pos)
                         return PARALLEL_E_PIECE;
                     // The step after the last frame may pass the end.
                     if (at > feed.frames_taken()) {
@@ -121,7 +119,7 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
                     close_open(at);
                 }
             }
-            if (feed.drained() && open->out_count > 0)
+            if (feed.drained() && open->start.out_count > 0)
                 close_open(feed.frames_read());
             submit_ready();
         }
@@ -137,8 +135,8 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
         const int code = pool.wait(&front);
         if (code != SRC_E_OK)
             return code;
-        sink(front.out.data(), front.out_count);
-        totals.frames_out += front.out_count;
+        sink(front.out.data(), front.start.out_count);
+        totals.frames_out += front.start.out_count;
         pieces.pop_front();
     }
     return SRC_E_OK;

@@ -1,8 +1,5 @@
 #include "parallel/piece_pool.h"
 
-#include "parallel/parallel_stream.h"
-#include "parallel/sinc_piece.h"
-#include "quilvane.h"
 
 PiecePool::PiecePool(int workers, int converter, int channels, double ratio, int history_frames)
     : converter_(converter), channels_(channels), ratio_(ratio), history_frames_(history_frames) {
@@ -65,30 +62,8 @@ int PiecePool::convert(SRC_STATE *&state, Piece &piece) const {
         state = src_new(converter_, channels_, &error);
         if (state == nullptr)
             return error;
-    } else {
-        src_reset(state);
     }
-    if (!sinc_piece_start(state, piece.history.data(), history_frames_, piece.frac, ratio_))
-        return PARALLEL_E_PIECE;
-
-    const long C = channels_;
-    const long body_frames = static_cast<long>(piece.body.size() / static_cast<std::size_t>(C));
-    long used = 0;
-    long made = 0;
-    while (made < piece.out_count) {
-        SRC_DATA block{};
-        block.data_in = piece.body.data() + used * C;
-        block.in_frames = body_frames - used;
-        block.data_out = piece.out.data() + made * C;
-        block.out_frames = piece.out_count - made;
-        block.ratio = ratio_;
-        const int code = src_process(state, &block);
-        if (code != SRC_E_OK)
-            return code;
-        if (block.in_frames_used == 0 && block.out_frames_made == 0)
-            return PARALLEL_E_PIECE;  // the body ran out before the piece's frames
-        used += block.in_frames_used;
-        made += block.out_frames_made;
-    }
-    return SRC_E_OK;
+    return convert_piece(state, ratio_, piece.start, piece.history.data(), history_frames_, piece.body.data(),
+                         static_cast<long>(piece.body.size() / static_cast<std::size_t>(channels_)),
+                         piece.out.data());
 }

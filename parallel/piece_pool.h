@@ -9,18 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "parallel/piece_convert.h"
 #include "quilvane.h"
 
-// One piece: its frames [out_start, out_start + out_count) of the stream's
-// output, made from the position in_pos + frac with `history` staged behind
-// it and `body` (the frames from in_pos on) offered after it.
+// One piece in flight: where it starts, its input and its output.
 struct Piece {
-    long long out_start = 0;
-    long out_count = 0;
-    long long in_pos = 0;
-    double frac = 0.0;
-    long long in_next = 0;   // the next piece's input frame: no frame of this one lies past it
-
+    PieceStart start;
     std::vector<float> history;
     std::vector<float> body;
     std::vector<float> out;

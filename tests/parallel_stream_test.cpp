@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "parallel/parallel_stream.h"
+#include "parallel/input_window.h"
+#include "parallel/piece_walk.h"
 #include "quilvane.h"
 #include "sinc_test_util.h"
 #include "valid_ratio.h"
@@ -232,6 +234,55 @@ TEST(ParallelStream, RandomCasesGiveTheSerialBytes) {
                                 rng.below(most_frames + 1), most_frames, most_frames};
         c.frames = lengths[rng.below(7)];
         check(c);
+    }
+}
+
+// Pieces found without the input (as a cluster's client finds them) and
+// converted one by one on converters of their own give the serial stream,
+// for cuts anywhere: none, every few frames, past the end, at frame 0.
+TEST(ParallelStream, PiecesWalkedAheadGiveTheSerialBytes) {
+    struct WalkCase {
+        int converter;
+        int channels;
+        double ratio;
+        long frames;
+        std::vector<long long> cuts;
+    };
+    const WalkCase cases[] = {
+        {SRC_CONV_SINC_MEDIUM, 2, 48000.0 / 44100.0, 50000, {0, 10000, 20000, 30000, 40000, 50000}},
+        {SRC_CONV_SINC_FASTEST, 1, 1.0 / 256.0, 60000, {1, 2, 3, 100, 1000000}},
+        {SRC_CONV_SINC_BEST, 6, 16000.0 / 44100.0, 7000, {}},
+        {SRC_CONV_SINC_FASTEST, 3, 200.0, 100, {7, 19999, 20000, 20001}},
+        {SRC_CONV_SINC_FASTEST, 2, 0.9, 1, {1}},
+        {SRC_CONV_SINC_FASTEST, 2, 0.9, 0, {1}},
+    };
+    for (const WalkCase &w : cases) {
+        const Case c{w.converter, w.channels, w.ratio, w.frames, 1, 0};
+        const auto in = noise(w.frames, w.channels, 7u);
+        std::vector<PieceStart> pieces;
+        int history = 0;
+        ASSERT_EQ(walk_whole_input(w.converter, w.channels, w.ratio, w.frames, w.cuts, pieces, history), SRC_E_OK);
+        InputWindow window(in.data(), w.frames, w.channels);
+        SRC_STATE *state = src_new(w.converter, w.channels, nullptr);
+        std::vector<float> out;
+        long long expected_start = 0;
+        for (const PieceStart &p : pieces) {
+            EXPECT_EQ(p.out_start, expected_start) << describe(c);
+            expected_start += p.out_count;
+            const long long end = piece_body_end(p, w.frames, history);
+            std::vector<float> before(static_cast<std::size_t>(history) * w.channels);
+            std::vector<float> body(static_cast<std::size_t>(end - p.in_pos) * w.channels);
+            window.copy(p.in_pos - history, p.in_pos, w.frames, before.data());
+            window.copy(p.in_pos, end, w.frames, body.data());
+            std::vector<float> made(static_cast<std::size_t>(p.out_count) * w.channels);
+            ASSERT_EQ(convert_piece(state, w.ratio, p, before.data(), history, body.data(),
+                                    static_cast<long>(end - p.in_pos), made.data()),
+                      SRC_E_OK)
+                << describe(c);
+            out.insert(out.end(), made.begin(), made.end());
+        }
+        src_delete(state);
+        expect_same_bytes(out, serial_whole(w.converter, w.channels, w.ratio, in), c, "walked ahead");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "metadata.h"
 #include "output_file.h"
 #include "pass_through.h"
+#include "processors.h"
 #include "sample_io.h"
 #include "sf_info.h"
 #include "stream.h"
@@ -86,17 +87,18 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
     const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
     const FrameSink write = [&writer](const float *in, long n) { writer.write(in, n); };
     const double ratio = report.ratio;
+    const int threads = opt.threads > 0 ? opt.threads : usable_processors();
     if (report.passed_through) {
         moved.frames_in = moved.frames_out = copy_frames(channels, source, write, advance);
     } else if (opt.length == LengthChoice::kAll) {
         const StreamResult result =
-            convert_stream(opt.converter, channels, ratio, source, write, advance);
+            convert_stream(opt.converter, channels, ratio, threads, source, write, advance);
         moved.frames_in = result.frames_in;
         moved.frames_out = result.frames_out;
     } else {
         ExactLength exact(channels, write);
         const StreamResult result = convert_stream(
-            opt.converter, channels, ratio, source,
+            opt.converter, channels, ratio, threads, source,
             [&exact](const float *in, long n) { exact.take(in, n); }, advance);
         moved.frames_in = result.frames_in;
         moved.frames_out = exact.finish(

@@ -11,81 +11,41 @@
 
 #include "converters.h"
 #include "failure.h"
+#include "parallel/parallel_stream.h"
 
 namespace resample {
 
-namespace {
+// The conversion reads the input as the serial stream it reproduces does.
+static_assert(kInputBlockFrames == kReadBlockFrames);
 
-struct ConverterDeleter {
-    void operator()(SRC_STATE *state) const { src_delete(state); }
-};
-
-// Room for the output of one full input block, within bounds: a very high
-// ratio fills the output several times per block instead of growing it.
-long output_block_frames(double ratio) {
-    const double wanted = std::ceil(static_cast<double>(kInputBlockFrames) * ratio) + 64.0;
-    return static_cast<long>(std::clamp(wanted, 256.0, 65536.0));
-}
-
-}  // namespace
-
-StreamResult convert_stream(int converter, int channels, double ratio, const FrameSource &source,
+StreamResult convert_stream(int converter, int channels, double ratio, int threads, const FrameSource &source,
                             const FrameSink &sink,
                             const std::function<void(std::int64_t)> &progress) {
+    // Whether the converter takes this channel count, told before anything is read.
     int error = 0;
-    std::unique_ptr<SRC_STATE, ConverterDeleter> state(src_new(converter, channels, &error));
-    if (!state)
+    SRC_STATE *probe = src_new(converter, channels, &error);
+    if (probe == nullptr)
         throw Failure("converter " + std::string(converter_short_name(converter)) + " cannot take " +
                       std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ": " +
                       src_strerror(error) +
                       (error == SRC_E_CHANNELS ? " (the sinc converters take at most 128)" : ""));
+    src_delete(probe);
 
-    const auto C = static_cast<size_t>(channels);
-    const long out_capacity = output_block_frames(ratio);
-    std::vector<float> in(static_cast<size_t>(kInputBlockFrames) * C);
-    std::vector<float> out(static_cast<size_t>(out_capacity) * C);
+    ParallelOptions options;
+    options.threads = threads;
+    ParallelTotals totals;
+    error = parallel_convert_read(
+        converter, channels, ratio, source, [&sink](const float *frames, long n) { sink(frames, n); }, options,
+        [&progress](long long read) { progress(read); }, &totals);
+    if (error == FEED_E_STUCK)
+        throw Failure("conversion failed: the converter takes no input from a full block");
+    if (error == PARALLEL_E_PIECE)
+        throw Failure("conversion failed: a piece of the stream came out short; please report this");
+    if (error != 0)
+        throw Failure("conversion failed: " + std::string(src_strerror(error)));
     StreamResult result;
-    long start = 0;      // first frame of `in` not yet taken by the converter
-    long available = 0;  // frames from `start` on
-    bool end_of_input = false;
-
-    for (;;) {
-        // Keeps the block full, so that the converter always sees as much
-        // input as one block holds until the file ends.
-        if (!end_of_input && available < kInputBlockFrames) {
-            if (start > 0 && available > 0)
-                std::memmove(in.data(), in.data() + static_cast<size_t>(start) * C,
-                             static_cast<size_t>(available) * C * sizeof(float));
-            start = 0;
-            const long wanted = kInputBlockFrames - available;
-            const long got = source(in.data() + static_cast<size_t>(available) * C, wanted);
-            available += got;
-            result.frames_in += got;
-            end_of_input = got < wanted;
-            progress(result.frames_in);
-        }
-        SRC_DATA block{};
-        block.data_in = in.data() + static_cast<size_t>(start) * C;
-        block.in_frames = available;
-        block.data_out = out.data();
-        block.out_frames = out_capacity;
-        block.end_of_input = end_of_input ? 1 : 0;
-        block.ratio = ratio;
-        error = src_process(state.get(), &block);
-        if (error != 0)
-            throw Failure("conversion failed: " + std::string(src_strerror(error)));
-        start += block.in_frames_used;
-        available -= block.in_frames_used;
-        if (block.out_frames_made > 0) {
-            sink(out.data(), block.out_frames_made);
-            result.frames_out += block.out_frames_made;
-        }
-        const bool progressed = block.in_frames_used > 0 || block.out_frames_made > 0;
-        if (end_of_input && !progressed)
-            break;  // drained: no more frames come
-        if (!end_of_input && !progressed && available == kInputBlockFrames)
-            throw Failure("conversion failed: the converter takes no input from a full block");
-    }
+    result.frames_in = totals.frames_in;
+    result.frames_out = totals.frames_out;
     return result;
 }
 
