@@ -21,7 +21,7 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 ROOT = os.path.dirname(os.path.abspath(__file__))
-LIBRARY_FOLDERS = ("frame", "simple", "sinc")
+LIBRARY_FOLDERS = ("frame", "simple", "sinc", "parallel")
 
 
 def library_sources():

@@ -144,6 +144,10 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
 
 int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, InputWindow &input,
             const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
+    // The library would refuse the ratio at the first call; refused here, it
+    // sizes no buffer.
+    if (!src_is_valid_ratio(s.ratio))
+        return SRC_E_RATIO_RANGE;
     int error = SRC_E_OK;
     Converter state(src_new(s.converter, s.channels, &error));
     if (!state)

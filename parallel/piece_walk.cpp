@@ -25,6 +25,8 @@ constexpr long kMostPerCall = 65536;
 int walk_whole_input(int converter, int channels, double ratio, long frames, const std::vector<long long> &cuts,
                      std::vector<PieceStart> &pieces, int &history_frames) {
     pieces.clear();
+    if (!src_is_valid_ratio(ratio))
+        return SRC_E_RATIO_RANGE;
     int error = SRC_E_OK;
     std::unique_ptr<SRC_STATE, ConverterDeleter> dry(src_new(converter, channels, &error));
     if (!dry)
