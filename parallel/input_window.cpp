@@ -34,6 +34,12 @@ const float *InputWindow::frame_at(long long frame) const {
     return kept_.data() + static_cast<std::size_t>(frame - first_ + skip_) * channels_;
 }
 
+const float *InputWindow::view(long long from, long long to, long long length) const {
+    if (whole_ == nullptr || from < 0 || to > length || from > to)
+        return nullptr;
+    return frame_at(from);
+}
+
 void InputWindow::copy(long long from, long long to, long long length, float *dst) const {
     const std::size_t frame_bytes = static_cast<std::size_t>(channels_) * sizeof(float);
     const long long real_from = std::clamp(from, 0LL, length);

@@ -20,6 +20,9 @@ public:
     // before the stream's start and from `length` (the stream's length,
     // when known) on. The frames in between must still be in the window.
     void copy(long long from, long long to, long long length, float *dst) const;
+    // Frames [from, to) where they can be read in place for as long as the
+    // window lives (a whole input, and all of them inside the stream), else null.
+    const float *view(long long from, long long to, long long length) const;
 
 private:
     const float *frame_at(long long frame) const;

@@ -7,6 +7,7 @@
 
 #include "parallel/input_window.h"
 #include "parallel/piece_pool.h"
+#include "parallel/piece_writer.h"
 #include "parallel/sinc_piece.h"
 
 namespace {
@@ -43,103 +44,113 @@ int convert_serially(SRC_STATE *state, SerialFeed &feed, long room, int channels
 // The walk, the pieces and their order. `input` holds what pieces may
 // still need of what `feed` has read; `dry_room` is the room of each dry
 // call (the serial loop's own where the cut of its input depends on it).
+// The calling thread walks and reads, the pool converts, the writer writes.
 int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dry_room, InputWindow &input,
                       const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
     const long C = s.channels;
     const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(s.channels, s.ratio);
     const int history = sinc_piece_history_frames(dry, s.ratio);
-    const std::size_t in_flight_limit = static_cast<std::size_t>(options.threads) * 3;
 
     // Never written: the dry converter makes no frames.
     std::unique_ptr<float[]> dry_out(new float[static_cast<std::size_t>(dry_room) * static_cast<std::size_t>(C)]);
 
-    // Declared before the pool, so that the workers are joined before the
-    // pieces they may hold go.
-    std::deque<std::unique_ptr<Piece>> pieces;  // in output order
-    std::size_t unsubmitted = 0;                // at the back of `pieces`, waiting for their input
+    // Every piece, owned here; declared before the pool and the writer, so
+    // that their threads are joined before the pieces go. Written pieces
+    // come back through the writer for their buffers (a fresh buffer costs a
+    // page fault per page, on this thread).
+    std::vector<std::unique_ptr<Piece>> owned;
     PiecePool pool(options.threads, s.converter, s.channels, s.ratio, history);
+    PieceWriter writer(pool, sink, static_cast<std::size_t>(options.threads) * 3);
+    auto fresh_piece = [&]() -> Piece * {
+        Piece *p = writer.take_spare();
+        if (p == nullptr) {
+            owned.push_back(std::make_unique<Piece>());
+            return owned.back().get();
+        }
+        p->start = PieceStart{};
+        p->done = false;
+        p->code = 0;
+        return p;
+    };
 
-    auto open = std::make_unique<Piece>();     // the piece the walk is in; starts at the stream's start
+    std::deque<Piece *> waiting;  // closed, in output order, their input not all read yet
+    Piece *open = fresh_piece();  // the piece the walk is in; starts at the stream's start
     long long out_total = 0;
-    bool past_end = false;                      // the walk's position has passed the last input frame
+    bool past_end = false;        // the walk's position has passed the last input frame
 
-    // Pieces whose input has all been read get their copies and go to the pool.
+    // Pieces whose input has all been read get their input and go to the pool.
     auto submit_ready = [&] {
         const long long length = feed.input_ended() ? feed.frames_read() : LLONG_MAX;
-        while (unsubmitted > 0) {
-            Piece &p = *pieces[pieces.size() - unsubmitted];
+        while (!waiting.empty()) {
+            Piece &p = *waiting.front();
             const PieceStart &at = p.start;
             const long long body_end = piece_body_end(at, length, history);
             if (!feed.input_ended() && feed.frames_read() < body_end)
                 break;
+            // A recycled piece keeps its buffers: resizing them clears nothing.
             p.history.resize(static_cast<std::size_t>(history * C));
             input.copy(at.in_pos - history, at.in_pos, length, p.history.data());
-            p.body.resize(static_cast<std::size_t>((body_end - at.in_pos) * C));
-            input.copy(at.in_pos, body_end, length, p.body.data());
+            p.body_frames = static_cast<long>(body_end - at.in_pos);
+            p.body_data = input.view(at.in_pos, body_end, length);
+            if (p.body_data == nullptr) {
+                p.body.resize(static_cast<std::size_t>(p.body_frames * C));
+                input.copy(at.in_pos, body_end, length, p.body.data());
+                p.body_data = p.body.data();
+            }
             p.out.resize(static_cast<std::size_t>(at.out_count * C));
             pool.submit(&p);
-            --unsubmitted;
+            writer.add(&p);
+            waiting.pop_front();
         }
-        const long long keep_from =
-            unsubmitted > 0 ? pieces[pieces.size() - unsubmitted]->start.in_pos : open->start.in_pos;
+        const long long keep_from = waiting.empty() ? open->start.in_pos : waiting.front()->start.in_pos;
         input.drop_before(keep_from - history);
     };
     auto close_open = [&](long long in_next) {
-        auto next = std::make_unique<Piece>();
+        Piece *next = fresh_piece();
         next->start.out_start = out_total;
         next->start.in_pos = in_next;
         next->start.frac = dry->carry_pos;
         open->start.in_next = in_next;
-        pieces.push_back(std::move(open));
-        ++unsubmitted;
-        open = std::move(next);
+        waiting.push_back(open);
+        open = next;
     };
 
-    for (;;) {
-        while (!feed.drained() && pieces.size() - unsubmitted < in_flight_limit) {
-            long made = 0;
-            const int code = feed.call(dry, dry_out.get(), dry_room, made);
-            if (code != SRC_E_OK)
-                return code;
-            if (made > 0) {
-                // No frame lies past the last input frame: the end test stops first.
-                if (past_end)
-                    return PARALLEL_E_PIECE;
-                open->start.out_count += made;
-                out_total += made;
-                if (open->start.out_count >= piece_frames) {
-                    long long at = sinc_piece_position(dry, feed.frames_taken());
-                    if (at < open->start.in_pos)
-                        return PARALLEL_E_PIECE;
-                    // The step after the last frame may pass the end.
-                    if (at > feed.frames_taken()) {
-                        at = feed.frames_taken();
-                        past_end = true;
-                    }
-                    close_open(at);
-                }
-            }
-            if (feed.drained() && open->start.out_count > 0)
-                close_open(feed.frames_read());
-            submit_ready();
-        }
-        if (pieces.empty() && feed.drained())
+    while (!feed.drained()) {
+        // Only pieces handed to the pool count: they finish without the walk,
+        // while those waiting for their input need it to go on.
+        if (!writer.wait_for_room())
             break;
-        if (pieces.size() == unsubmitted) {
-            // Nothing under way: the walk must go on (it read too little so far).
-            if (feed.drained())
-                return PARALLEL_E_PIECE;
-            continue;
-        }
-        Piece &front = *pieces.front();
-        const int code = pool.wait(&front);
+        long made = 0;
+        const int code = feed.call(dry, dry_out.get(), dry_room, made);
         if (code != SRC_E_OK)
             return code;
-        sink(front.out.data(), front.start.out_count);
-        totals.frames_out += front.start.out_count;
-        pieces.pop_front();
+        if (made > 0) {
+            // No frame lies past the last input frame: the end test stops first.
+            if (past_end)
+                return PARALLEL_E_PIECE;
+            open->start.out_count += made;
+            out_total += made;
+            if (open->start.out_count >= piece_frames) {
+                long long at = sinc_piece_position(dry, feed.frames_taken());
+                if (at < open->start.in_pos)
+                    return PARALLEL_E_PIECE;
+                // The step after the last frame may pass the end.
+                if (at > feed.frames_taken()) {
+                    at = feed.frames_taken();
+                    past_end = true;
+                }
+                close_open(at);
+            }
+        }
+        if (feed.drained() && open->start.out_count > 0)
+            close_open(feed.frames_read());
+        submit_ready();
     }
-    return SRC_E_OK;
+    if (!waiting.empty() && feed.drained())
+        return PARALLEL_E_PIECE;  // the input has ended, so nothing can wait for it
+    const int code = writer.finish();
+    totals.frames_out = writer.frames_written();
+    return code;
 }
 
 int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, InputWindow &input,

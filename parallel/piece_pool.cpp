@@ -63,7 +63,6 @@ int PiecePool::convert(SRC_STATE *&state, Piece &piece) const {
         if (state == nullptr)
             return error;
     }
-    return convert_piece(state, ratio_, piece.start, piece.history.data(), history_frames_, piece.body.data(),
-                         static_cast<long>(piece.body.size() / static_cast<std::size_t>(channels_)),
-                         piece.out.data());
+    return convert_piece(state, ratio_, piece.start, piece.history.data(), history_frames_, piece.body_data,
+                         piece.body_frames, piece.out.data());
 }

@@ -12,11 +12,14 @@
 #include "parallel/piece_convert.h"
 #include "quilvane.h"
 
-// One piece in flight: where it starts, its input and its output.
+// One piece in flight: where it starts, its input and its output. The body
+// is read in place where the input is all in memory, else from `body`.
 struct Piece {
     PieceStart start;
     std::vector<float> history;
     std::vector<float> body;
+    const float *body_data = nullptr;
+    long body_frames = 0;
     std::vector<float> out;
 
     // Written by the worker, read by the owner once `done` (under the pool's lock).

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -283,6 +285,80 @@ TEST(ParallelStream, PiecesWalkedAheadGiveTheSerialBytes) {
         }
         src_delete(state);
         expect_same_bytes(out, serial_whole(w.converter, w.channels, w.ratio, in), c, "walked ahead");
+    }
+}
+
+// The input is read only a few pieces ahead of the output written: memory
+// stays bounded however long the stream (the pieces in flight, their input,
+// and the serial loop's block).
+TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
+    const int channels = 2;
+    const double ratio = 0.5;
+    const long frames = 3000000;
+    const long piece = 2000;
+    const int threads = 3;
+    std::atomic<long long> read{0}, written{0};
+    long long most_ahead = 0;
+    std::vector<float> block(4096 * channels, 0.25f);
+    auto source = [&](float *into, long wanted) {
+        const long got = std::min<long>(wanted, frames - read.load());
+        std::memcpy(into, block.data(), got * channels * sizeof(float));
+        read += got;
+        // Input frames read beyond those the written output has passed.
+        most_ahead = std::max(most_ahead, read.load() - static_cast<long long>(written.load() / ratio));
+        return got;
+    };
+    ParallelOptions options;
+    options.threads = threads;
+    options.piece_frames = piece;
+    ParallelTotals totals;
+    ASSERT_EQ(parallel_convert_read(SRC_CONV_SINC_FASTEST, channels, ratio, source,
+                                    [&](const float *, long n) { written += n; }, options, {}, &totals),
+              SRC_E_OK);
+    EXPECT_EQ(totals.frames_in, frames);
+    // 3 pieces per thread in flight and two more being read, each piece's
+    // input, and a block: far below the stream.
+    const long long bound = (3 * threads + 3) * static_cast<long long>(piece / ratio) + 2 * 4096;
+    EXPECT_LE(most_ahead, bound);
+    EXPECT_GT(written.load(), 0);
+}
+
+// A sink or a source that throws ends the conversion with its exception,
+// at any piece, on any thread count: nothing hangs, nothing is left running.
+TEST(ParallelStream, ThrowsOfTheSinkAndTheSourceComeThrough) {
+    struct Throw {
+        bool in_sink;
+        long after;  // calls that succeed first
+        int threads;
+    };
+    const Throw cases[] = {{true, 0, 4}, {true, 5, 4}, {true, 3, 1}, {false, 0, 4}, {false, 7, 4}, {false, 2, 1}};
+    const long frames = 200000;
+    const auto in = noise(frames, 2, 3u);
+    for (const Throw &t : cases) {
+        long calls = 0;
+        long read = 0;
+        auto source = [&](float *into, long wanted) -> long {
+            if (!t.in_sink && calls++ == t.after)
+                throw std::runtime_error("source");
+            const long got = std::min(wanted, frames - read);
+            std::memcpy(into, in.data() + read * 2, got * 2 * sizeof(float));
+            read += got;
+            return got;
+        };
+        long sunk = 0;
+        auto sink = [&](const float *, long) {
+            if (t.in_sink && sunk++ == t.after)
+                throw std::runtime_error("sink");
+        };
+        ParallelOptions options;
+        options.threads = t.threads;
+        options.piece_frames = 3000;
+        try {
+            parallel_convert_read(SRC_CONV_SINC_FASTEST, 2, 1.5, source, sink, options, {}, nullptr);
+            ADD_FAILURE() << "no exception";
+        } catch (const std::runtime_error &e) {
+            EXPECT_STREQ(e.what(), t.in_sink ? "sink" : "source");
+        }
     }
 }
 
