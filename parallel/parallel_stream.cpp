@@ -97,7 +97,12 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
                 input.copy(at.in_pos, body_end, length, p.body.data());
                 p.body_data = p.body.data();
             }
-            p.out.resize(static_cast<std::size_t>(at.out_count * C));
+            if (options.out != nullptr && at.out_start + at.out_count <= options.out_frames) {
+                p.out_data = options.out + at.out_start * C;
+            } else {
+                p.out.resize(static_cast<std::size_t>(at.out_count * C));
+                p.out_data = p.out.data();
+            }
             pool.submit(&p);
             writer.add(&p);
             waiting.pop_front();

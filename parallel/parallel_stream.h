@@ -39,6 +39,13 @@ inline constexpr int PARALLEL_E_PIECE = -2;
 struct ParallelOptions {
     int threads = 1;        // workers; 1 or fewer converts on the calling thread
     long piece_frames = 0;  // output frames per piece, about; 0 chooses by channels and ratio
+    // Where the workers may write the output in place, up to out_frames
+    // frames: frame k at out + k x channels. The sink is then given
+    // pointers into it, frames it need not copy; output past out_frames,
+    // and all output when converting on the calling thread, comes in
+    // buffers of the facility's own. Null: always those.
+    float *out = nullptr;
+    long long out_frames = 0;
 };
 
 struct ParallelTotals {

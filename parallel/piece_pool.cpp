@@ -64,5 +64,5 @@ int PiecePool::convert(SRC_STATE *&state, Piece &piece) const {
             return error;
     }
     return convert_piece(state, ratio_, piece.start, piece.history.data(), history_frames_, piece.body_data,
-                         piece.body_frames, piece.out.data());
+                         piece.body_frames, piece.out_data);
 }

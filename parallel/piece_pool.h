@@ -20,7 +20,9 @@ struct Piece {
     std::vector<float> body;
     const float *body_data = nullptr;
     long body_frames = 0;
+    // Where the frames go: `out`, or the caller's output in place.
     std::vector<float> out;
+    float *out_data = nullptr;
 
     // Written by the worker, read by the owner once `done` (under the pool's lock).
     bool done = false;

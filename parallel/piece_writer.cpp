@@ -70,14 +70,14 @@ void PieceWriter::work() {
         if (ok) {
 #if defined(__cpp_exceptions)
             try {
-                sink_(piece->out.data(), piece->start.out_count);
+                sink_(piece->out_data, piece->start.out_count);
             } catch (...) {
                 std::lock_guard<std::mutex> hold(lock_);
                 thrown_ = std::current_exception();
                 ok = false;
             }
 #else
-            sink_(piece->out.data(), piece->start.out_count);
+            sink_(piece->out_data, piece->start.out_count);
 #endif
         }
         {

@@ -362,4 +362,38 @@ TEST(ParallelStream, ThrowsOfTheSinkAndTheSourceComeThrough) {
     }
 }
 
+// The workers write into the caller's output in place as far as it
+// reaches, and the rest comes in the facility's buffers: the same bytes,
+// wherever the room ends, and frames in place are handed over in place.
+TEST(ParallelStream, OutputInPlaceAsFarAsItReaches) {
+    const Case c{SRC_CONV_SINC_FASTEST, 2, 48000.0 / 44100.0, 40000, 4, 3000};
+    const auto in = noise(c.frames, c.channels, 11u);
+    const auto want = serial_whole(c.converter, c.channels, c.ratio, in);
+    const long long total = static_cast<long long>(want.size()) / c.channels;
+    for (const long long room : {0LL, 1LL, total / 2, total - 1, total, total + 5000}) {
+        std::vector<float> place(static_cast<std::size_t>(room > 0 ? room : 1) * c.channels, -7.0f);
+        ParallelOptions options;
+        options.threads = c.threads;
+        options.piece_frames = c.piece_frames;
+        options.out = place.data();
+        options.out_frames = room;
+        std::vector<float> got;
+        long long in_place = 0;
+        const int code = parallel_convert_whole(
+            c.converter, c.channels, c.ratio, in.data(), c.frames,
+            [&](const float *f, long n) {
+                const long long at = static_cast<long long>(got.size()) / c.channels;
+                if (f == place.data() + at * c.channels)
+                    in_place += n;
+                got.insert(got.end(), f, f + n * c.channels);
+            },
+            options, nullptr);
+        ASSERT_EQ(code, SRC_E_OK);
+        expect_same_bytes(got, want, c, ("room " + std::to_string(room)).c_str());
+        // Every piece that fits whole is written in place.
+        EXPECT_GT(in_place, room >= total ? total - 1 : room - c.piece_frames - 2 * 1100) << room;
+        EXPECT_LE(in_place, room);
+    }
+}
+
 }  // namespace

@@ -41,11 +41,30 @@ py::array_t<float> resample_threads(const float_block &in, double ratio, int con
     int code = SRC_E_OK;
     {
         py::gil_scoped_release nogil;
+        // Room for the whole stream at once, as the serial loop gives it, so
+        // that the output never moves; untouched pages cost nothing. Where
+        // that much cannot be had, the output grows as it comes.
         ParallelOptions options;
         options.threads = threads;
+        // The workers write in place, into room for the whole stream as the
+        // serial loop gives it (untouched pages cost nothing). Should the
+        // stream not fit, the pieces past the room come through the sink, in
+        // order, after every piece written in place: so the output may grow
+        // (and move) then without a worker writing into it.
+        if (src_is_valid_ratio(ratio)) {
+            const long room = whole_input_out_frames(frames, ratio);
+            if (out.make_room(static_cast<std::size_t>(room))) {
+                options.out = out.end();
+                options.out_frames = room;
+            }
+        }
         code = parallel_convert_whole(
             converter, channels, ratio, in.data(), frames,
             [&](const float *made, long n) {
+                if (made == out.end()) {  // written in place
+                    out.add(static_cast<std::size_t>(n));
+                    return;
+                }
                 if (no_memory || !out.make_room(static_cast<std::size_t>(n))) {
                     no_memory = true;
                     return;
