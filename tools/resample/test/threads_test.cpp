@@ -62,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Threads,
                                            ThreadsCase{"fastest", 44100, "96000", "pcm16", "exact"},
                                            ThreadsCase{"best", 96000, "44100", "", "all"},
                                            ThreadsCase{"zoh", 44100, "16000", "", "all"},
-                                           ThreadsCase{"linear", 16000, "44100", "pcm24", "exact"}));
+                                           ThreadsCase{"linear", 16000, "44100", "pcm24", "exact"}),
+                         [](const ::testing::TestParamInfo<ThreadsCase> &info) {
+                             const ThreadsCase &c = info.param;
+                             return std::string(c.converter) + "_" + std::to_string(c.in_rate) + "_to_" + c.rate +
+                                    "_" + (*c.format != '\0' ? c.format : "float") + "_" + c.length;
+                         });
 
 // A batch shares the processors among its jobs by default; each file is
 // still the one a single run on one thread makes.
