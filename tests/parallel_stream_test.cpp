@@ -82,8 +82,9 @@ std::vector<float> serial_read(int converter, int channels, double ratio, const 
             std::memmove(block.data(), block.data() + start * channels, available * channels * sizeof(float));
             start = 0;
             const long got = std::min(4096 - available, frames - read);
-            std::memcpy(block.data() + available * channels, in.data() + read * channels,
-                        got * channels * sizeof(float));
+            if (got > 0)  // an empty input has no data pointer
+                std::memcpy(block.data() + available * channels, in.data() + read * channels,
+                            got * channels * sizeof(float));
             ended = got < 4096 - available;
             read += got;
             available += got;
@@ -156,7 +157,8 @@ std::vector<float> parallel_read(const Case &c, const std::vector<float> &in) {
     // amounts would be fine too: the feed asks for what tops up its block.
     auto source = [&](float *into, long wanted) {
         const long got = std::min(wanted, frames - read);
-        std::memcpy(into, in.data() + read * c.channels, got * c.channels * sizeof(float));
+        if (got > 0)
+            std::memcpy(into, in.data() + read * c.channels, got * c.channels * sizeof(float));
         read += got;
         return got;
     };
