@@ -76,7 +76,7 @@ def pairs(c: CTimer, converter: quilvane.Converter, channels: int, rounds: int, 
 
         def py_whole(mine=None):
             start = time.perf_counter_ns()
-            quilvane.resample(mine, IN_RATE, OUT_RATE, converter)
+            quilvane.resample(mine, IN_RATE, OUT_RATE, converter, threads=1)
             return time.perf_counter_ns() - start
 
         for index, (block, mine) in enumerate(zip(blocks, given)):
@@ -132,7 +132,7 @@ def threads_speedup(threads: int) -> None:
     signals = [noise(IN_RATE * 30, 2, seed) for seed in range(threads)]
 
     def convert(x: np.ndarray) -> None:
-        quilvane.resample(x, IN_RATE, OUT_RATE, "best")
+        quilvane.resample(x, IN_RATE, OUT_RATE, "best", threads=1)
 
     convert(signals[0])
     runs = []

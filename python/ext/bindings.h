@@ -11,5 +11,6 @@ void bind_info(pybind11::module_ &m);
 void bind_sample_formats(pybind11::module_ &m);
 void bind_push(pybind11::module_ &m);
 void bind_pull(pybind11::module_ &m);
+void bind_parallel(pybind11::module_ &m);
 
 #endif

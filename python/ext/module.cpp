@@ -9,4 +9,5 @@ PYBIND11_MODULE(_quilvane, m) {
     bind_sample_formats(m);
     bind_push(m);
     bind_pull(m);
+    bind_parallel(m);
 }

@@ -3,6 +3,7 @@
     y = quilvane.resample(x, 44100, 48000)                # a whole signal
     r = quilvane.Resampler("medium", channels=2)          # a stream, chunk by chunk
     c = quilvane.CallbackResampler(supply, "fastest")     # a stream that pulls its input
+    d = quilvane.resample_dask(long_dask_array, 44100, 48000)   # chunk by chunk on a cluster
 
 The output is the C library's to the bit. Conversions release the GIL.
 """
@@ -11,6 +12,7 @@ from . import _quilvane
 from ._converters import Converter, ConverterInfo, converters
 from ._errors import Error
 from ._streams import CallbackResampler, Resampler
+from ._dask import resample_dask
 from ._whole import resample, simple
 
 __all__ = [
@@ -23,6 +25,7 @@ __all__ = [
     "Resampler",
     "converters",
     "resample",
+    "resample_dask",
     "simple",
     "version",
 ]

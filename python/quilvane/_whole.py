@@ -1,6 +1,7 @@
 """Whole signals: resample() and simple()."""
 
 import math
+import os
 from fractions import Fraction
 from typing import Any, Literal, Optional, TypeVar, overload
 
@@ -20,18 +21,18 @@ _Sample = TypeVar("_Sample", bound=np.generic)
 @overload
 def resample(
     x: npt.NDArray[_Sample], in_rate: float, out_rate: float, converter: ConverterLike = ...,
-    *, axis: Optional[int] = ..., length: Length = ...,
+    *, axis: Optional[int] = ..., length: Length = ..., threads: Optional[int] = ...,
 ) -> npt.NDArray[_Sample]: ...
 @overload
 def resample(
     x: npt.ArrayLike, in_rate: float, out_rate: float, converter: ConverterLike = ...,
-    *, axis: Optional[int] = ..., length: Length = ...,
+    *, axis: Optional[int] = ..., length: Length = ..., threads: Optional[int] = ...,
 ) -> npt.NDArray[Any]: ...
 
 
 def resample(
     x: Any, in_rate: float, out_rate: float, converter: ConverterLike = "best",
-    *, axis: Optional[int] = None, length: Length = "exact",
+    *, axis: Optional[int] = None, length: Length = "exact", threads: Optional[int] = None,
 ) -> npt.NDArray[Any]:
     """Converts a whole signal from ``in_rate`` to ``out_rate``.
 
@@ -49,6 +50,12 @@ def resample(
 
     float32 gives the C library's bits; float64 goes through float32; int16
     and int32 go through the library's sample helpers, with their clipping.
+
+    ``threads`` is how many threads convert it (None: one per processor
+    this process may run on; 1: the calling thread alone). The result is
+    the same to the bit for every count. The sinc converters use them; the
+    hold and linear converters, whose frames cost about what finding them
+    does, always run on one.
     """
     in_value = number(in_rate, "in_rate")
     out_value = number(out_rate, "out_rate")
@@ -60,12 +67,35 @@ def resample(
         f"out_rate / in_rate = {_rate_text(out_value)} / {_rate_text(in_value)} = {out_value / in_value!r}",
     )
     conv = converter_id(converter)
+    count = thread_count(threads)
     block, layout = to_frames(x, axis)
     check_channels(conv, block.shape[1])
-    converted = _quilvane.resample_stream(block, ratio, conv)
+    if count == 1 or conv not in SINC_CONVERTERS:
+        converted = _quilvane.resample_stream(block, ratio, conv)
+    else:
+        converted = _quilvane.resample_threads(block, ratio, conv, count)
     if exact:
         converted = _to_length(converted, _exact_frames(len(block), in_value, out_value))
     return from_frames(converted, layout)
+
+
+# The converters that the threads share a signal for: the sinc ones.
+SINC_CONVERTERS = (0, 1, 2)
+# The most threads a signal is converted on.
+MOST_THREADS = 1024
+
+
+def thread_count(threads: Optional[int]) -> int:
+    """threads=None as the processors this process may run on, else checked."""
+    if threads is None:
+        try:
+            return max(1, len(os.sched_getaffinity(0)))
+        except (AttributeError, OSError):
+            return os.cpu_count() or 1
+    count = integer(threads, "threads")
+    if not 1 <= count <= MOST_THREADS:
+        raise Error(f"threads must be from 1 to {MOST_THREADS}, not {count}")
+    return count
 
 
 @overload

@@ -57,6 +57,7 @@ def pull_everything(x):
 
 ENTRY_POINTS = {
     "resample": lambda x: quilvane.resample(x, 44100, 48000, "best"),
+    "resample on one thread": lambda x: quilvane.resample(x, 44100, 48000, "best", threads=1),
     "simple": lambda x: quilvane.simple(x, 48000 / 44100, "best"),
     "Resampler.process": lambda x: quilvane.Resampler("best", 2).process(x, 48000 / 44100, end=True),
     "CallbackResampler.read": pull_everything,

@@ -1,6 +1,5 @@
 #include "batch.h"
 
-#include <sched.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 
 #include "failure.h"
 #include "input_file.h"
+#include "processors.h"
 #include "sf_info.h"
 #include "sndfile_io.h"
 
@@ -44,13 +44,7 @@ void make_directories(const std::string &dir) {
 }
 
 // One per processor this process may run on.
-int default_jobs() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return CPU_COUNT(&set);
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int>(n) : 1;
-}
+int default_jobs() { return usable_processors(); }
 
 }  // namespace
 
@@ -99,6 +93,14 @@ int run_batch(const Options &opt) {
         }
     }
 
+    // The processors are shared among the files converted at once, unless
+    // --threads says how many each file takes.
+    const int thread_count = std::min<int>(opt.jobs > 0 ? opt.jobs : default_jobs(),
+                                           static_cast<int>(jobs.size()));
+    Options per_job = opt;
+    if (per_job.threads == 0)
+        per_job.threads = std::max(1, usable_processors() / std::max(1, thread_count));
+
     std::atomic<size_t> next{0};
     std::atomic<int> failed{0}, copied{0};
     std::mutex reports_mutex;
@@ -110,7 +112,7 @@ int run_batch(const Options &opt) {
             try {
                 if (!clash.empty())
                     throw Failure("its output '" + job.output + "' would be that of '" + clash + "'");
-                const JobReport report = run_job(opt, job, progress);
+                const JobReport report = run_job(per_job, job, progress);
                 copied += report.passed_through ? 1 : 0;
                 std::lock_guard<std::mutex> lock(reports_mutex);
                 frames_in += report.frames_in;
@@ -121,8 +123,6 @@ int run_batch(const Options &opt) {
             progress.file_done();
         }
     };
-    const int thread_count = std::min<int>(opt.jobs > 0 ? opt.jobs : default_jobs(),
-                                           static_cast<int>(jobs.size()));
     std::vector<std::thread> threads;
     for (int t = 1; t < thread_count; ++t)
         threads.emplace_back(work);

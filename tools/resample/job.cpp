@@ -17,6 +17,7 @@
 #include "output_file.h"
 #include "pass_through.h"
 #include "premature_end.h"
+#include "processors.h"
 #include "sample_io.h"
 #include "sf_info.h"
 #include "sndfile_io.h"
@@ -86,11 +87,12 @@ StreamResult float_pass(const Options &opt, const InputFile &input, const JobRep
         const std::int64_t frames = copy_frames(channels, source, write, advance);
         return {frames, frames};
     }
+    const int threads = opt.threads > 0 ? opt.threads : usable_processors();
     if (opt.length == LengthChoice::kAll)
-        return convert_stream(opt.converter, channels, report.ratio, source, write, advance);
+        return convert_stream(opt.converter, channels, report.ratio, threads, source, write, advance);
     ExactLength exact(channels, write);
     StreamResult result = convert_stream(
-        opt.converter, channels, report.ratio, source,
+        opt.converter, channels, report.ratio, threads, source,
         [&exact](const float *in, long n) { exact.take(in, n); }, advance);
     result.frames_out = exact.finish(opt.ratio ? expected_frames(result.frames_in, *opt.ratio)
                                                : expected_frames(result.frames_in, report.in_rate,

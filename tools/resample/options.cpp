@@ -101,6 +101,10 @@ const std::vector<OptionRule> &option_rules() {
          [](Options &o, RawParts &, const std::string &v) {
              o.jobs = parse_count(v, kMostJobs, "job count");
          }},
+        {nullptr, "--threads", true,
+         [](Options &o, RawParts &, const std::string &v) {
+             o.threads = parse_count(v, kMostThreads, "thread count");
+         }},
         {"-q", "--quiet", false, [](Options &o, RawParts &, const std::string &) { o.quiet = true; }},
         {nullptr, "--demo", false,
          [](Options &o, RawParts &, const std::string &) { o.action = Options::Action::kDemo; }},
@@ -179,6 +183,9 @@ const char *usage_text() {
            "  -o, --output-dir DIR   a batch: every INPUT into DIR, which is made if missing\n"
            "  -j, --jobs N           files converted at once in a batch (default: one per\n"
            "                         processor)\n"
+           "      --threads N        threads converting each file, the same output for\n"
+           "                         every N (default: one per processor, shared among\n"
+           "                         a batch's jobs)\n"
            "  -q, --quiet            no progress bar, notes or summary (warnings remain)\n"
            "      --demo             convert a generated test signal with every converter\n"
            "  -h, --help             this text\n"

@@ -31,6 +31,9 @@ struct Options {
     std::vector<std::string> inputs;
     std::string output_dir;
     int jobs = 0;  // 0: one per processor the run may use
+    // Threads converting one file: 0 for the processors the run may use,
+    // shared among a batch's jobs.
+    int threads = 0;
     std::optional<int> rate;      // target rate in Hz
     std::optional<Ratio> ratio;   // output rate / input rate
     int converter = SRC_CONV_SINC_BEST;
@@ -49,6 +52,9 @@ struct Options {
 
 // The most files a batch converts at once: each has its temporary file.
 constexpr int kMostJobs = kMostTempFiles;
+
+// The most threads one file is converted on.
+constexpr int kMostThreads = 256;
 
 // Parses argv; throws UsageError with a one-line message. No arguments at all
 // selects the demo.

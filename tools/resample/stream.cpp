@@ -2,33 +2,27 @@
 
 #include <quilvane.hpp>
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "converters.h"
 #include "failure.h"
+#include "parallel/parallel_stream.h"
 
 namespace resample {
 
 namespace {
 
-// Room for the output of one full input block, within bounds: a very high
-// ratio fills the output several times per block instead of growing it.
-long output_block_frames(double ratio) {
-    const double wanted = std::ceil(static_cast<double>(kInputBlockFrames) * ratio) + 64.0;
-    return static_cast<long>(std::clamp(wanted, 256.0, 65536.0));
-}
+// The conversion reads the input as the serial stream it reproduces does.
+static_assert(kInputBlockFrames == kReadBlockFrames);
 
-// The converter, or a Failure in the tool's words: the library's own text,
-// with what the tool knows of the limit.
-quilvane::converter new_converter(int converter, int channels) {
+// Whether the converter takes this channel count, told before anything is
+// read: a Failure in the tool's words, the library's own text with what the
+// tool knows of the limit.
+void check_converter(int converter, int channels) {
     const auto type = static_cast<quilvane::converter_type>(converter);
     try {
-        return quilvane::converter(type, channels);
+        quilvane::converter probe(type, channels);
     } catch (const quilvane::error &e) {
         throw Failure("converter " + std::string(quilvane::canonical_name(type)) + " cannot take " +
                       std::to_string(channels) + " channel" + (channels == 1 ? "" : "s") + ": " +
@@ -39,55 +33,25 @@ quilvane::converter new_converter(int converter, int channels) {
 
 }  // namespace
 
-StreamResult convert_stream(int converter, int channels, double ratio, const FrameSource &source,
+StreamResult convert_stream(int converter, int channels, double ratio, int threads, const FrameSource &source,
                             const FrameSink &sink,
                             const std::function<void(std::int64_t)> &progress) {
-    quilvane::converter conv = new_converter(converter, channels);
-
-    const auto C = static_cast<size_t>(channels);
-    const long out_capacity = output_block_frames(ratio);
-    std::vector<float> in(static_cast<size_t>(kInputBlockFrames) * C);
-    std::vector<float> out(static_cast<size_t>(out_capacity) * C);
+    check_converter(converter, channels);
+    ParallelOptions options;
+    options.threads = threads;
+    ParallelTotals totals;
+    const int error = parallel_convert_read(
+        converter, channels, ratio, source, [&sink](const float *frames, long n) { sink(frames, n); }, options,
+        [&progress](long long read) { progress(read); }, &totals);
+    if (error == FEED_E_STUCK)
+        throw Failure("conversion failed: the converter takes no input from a full block");
+    if (error == PARALLEL_E_PIECE)
+        throw Failure("conversion failed: a piece of the stream came out short; please report this");
+    if (error != 0)
+        throw Failure("conversion failed: " + quilvane::error::message(error));
     StreamResult result;
-    long start = 0;      // first frame of `in` not yet taken by the converter
-    long available = 0;  // frames from `start` on
-    bool end_of_input = false;
-
-    for (;;) {
-        // Keeps the block full, so that the converter always sees as much
-        // input as one block holds until the file ends.
-        if (!end_of_input && available < kInputBlockFrames) {
-            if (start > 0 && available > 0)
-                std::memmove(in.data(), in.data() + static_cast<size_t>(start) * C,
-                             static_cast<size_t>(available) * C * sizeof(float));
-            start = 0;
-            const long wanted = kInputBlockFrames - available;
-            const long got = source(in.data() + static_cast<size_t>(available) * C, wanted);
-            available += got;
-            result.frames_in += got;
-            end_of_input = got < wanted;
-            progress(result.frames_in);
-        }
-        quilvane::result block;
-        try {
-            block = conv.process(std::span<const float>(in).subspan(static_cast<size_t>(start) * C,
-                                                                      static_cast<size_t>(available) * C),
-                                 out, ratio, end_of_input);
-        } catch (const quilvane::error &e) {
-            throw Failure("conversion failed: " + std::string(e.what()));
-        }
-        start += block.input_frames_used;
-        available -= block.input_frames_used;
-        if (block.output_frames_made > 0) {
-            sink(out.data(), block.output_frames_made);
-            result.frames_out += block.output_frames_made;
-        }
-        const bool progressed = block.input_frames_used > 0 || block.output_frames_made > 0;
-        if (end_of_input && !progressed)
-            break;  // drained: no more frames come
-        if (!end_of_input && !progressed && available == kInputBlockFrames)
-            throw Failure("conversion failed: the converter takes no input from a full block");
-    }
+    result.frames_in = totals.frames_in;
+    result.frames_out = totals.frames_out;
     return result;
 }
 

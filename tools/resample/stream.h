@@ -18,10 +18,12 @@ struct StreamResult {
     std::int64_t frames_out = 0;
 };
 
-// Converts everything the source gives at a fixed ratio, in push mode;
-// progress is told the input frames read so far. Throws Failure on a
-// converter error.
-StreamResult convert_stream(int converter, int channels, double ratio, const FrameSource &source,
+// Converts everything the source gives at a fixed ratio, in push mode, on
+// `threads` threads: the input read block by block (kInputBlockFrames at a
+// time) and drained at the end, the output the same for every thread count
+// (parallel/parallel_stream.h). Progress is told the input frames read so
+// far. Throws Failure on a converter error.
+StreamResult convert_stream(int converter, int channels, double ratio, int threads, const FrameSource &source,
                             const FrameSink &sink,
                             const std::function<void(std::int64_t)> &progress);
 

@@ -1,0 +1,222 @@
+#include "parallel/parallel_stream.h"
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <memory>
+
+#include "parallel/input_window.h"
+#include "parallel/piece_pool.h"
+#include "parallel/piece_writer.h"
+#include "parallel/sinc_piece.h"
+
+namespace {
+
+struct ConverterDeleter {
+    void operator()(SRC_STATE *state) const { src_delete(state); }
+};
+using Converter = std::unique_ptr<SRC_STATE, ConverterDeleter>;
+
+struct Stream {
+    int converter;
+    int channels;
+    double ratio;
+};
+
+// The serial stream itself: one converter, the serial loop, each call's
+// output to the sink.
+int convert_serially(SRC_STATE *state, SerialFeed &feed, long room, int channels, const FrameSink &sink,
+                     ParallelTotals &totals) {
+    std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(room) * static_cast<std::size_t>(channels)]);
+    while (!feed.drained()) {
+        long made = 0;
+        const int code = feed.call(state, out.get(), room, made);
+        if (code != SRC_E_OK)
+            return code;
+        if (made > 0) {
+            sink(out.get(), made);
+            totals.frames_out += made;
+        }
+    }
+    return SRC_E_OK;
+}
+
+// The walk, the pieces and their order. `input` holds what pieces may
+// still need of what `feed` has read; `dry_room` is the room of each dry
+// call (the serial loop's own where the cut of its input depends on it).
+// The calling thread walks and reads, the pool converts, the writer writes.
+int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dry_room, InputWindow &input,
+                      const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
+    const long C = s.channels;
+    const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(s.channels, s.ratio);
+    const int history = sinc_piece_history_frames(dry, s.ratio);
+
+    // Never written: the dry converter makes no frames.
+    std::unique_ptr<float[]> dry_out(new float[static_cast<std::size_t>(dry_room) * static_cast<std::size_t>(C)]);
+
+    // Every piece, owned here; declared before the pool and the writer, so
+    // that their threads are joined before the pieces go. Written pieces
+    // come back through the writer for their buffers (a fresh buffer costs a
+    // page fault per page, on this thread).
+    std::vector<std::unique_ptr<Piece>> owned;
+    PiecePool pool(options.threads, s.converter, s.channels, s.ratio, history);
+    PieceWriter writer(pool, sink, static_cast<std::size_t>(options.threads) * 3);
+    auto fresh_piece = [&]() -> Piece * {
+        Piece *p = writer.take_spare();
+        if (p == nullptr) {
+            owned.push_back(std::make_unique<Piece>());
+            return owned.back().get();
+        }
+        p->start = PieceStart{};
+        p->done = false;
+        p->code = 0;
+        return p;
+    };
+
+    std::deque<Piece *> waiting;  // closed, in output order, their input not all read yet
+    Piece *open = fresh_piece();  // the piece the walk is in; starts at the stream's start
+    long long out_total = 0;
+    bool past_end = false;        // the walk's position has passed the last input frame
+
+    // Pieces whose input has all been read get their input and go to the pool.
+    auto submit_ready = [&] {
+        const long long length = feed.input_ended() ? feed.frames_read() : LLONG_MAX;
+        while (!waiting.empty()) {
+            Piece &p = *waiting.front();
+            const PieceStart &at = p.start;
+            const long long body_end = piece_body_end(at, length, history);
+            if (!feed.input_ended() && feed.frames_read() < body_end)
+                break;
+            // A recycled piece keeps its buffers: resizing them clears nothing.
+            p.history.resize(static_cast<std::size_t>(history * C));
+            input.copy(at.in_pos - history, at.in_pos, length, p.history.data());
+            p.body_frames = static_cast<long>(body_end - at.in_pos);
+            p.body_data = input.view(at.in_pos, body_end, length);
+            if (p.body_data == nullptr) {
+                p.body.resize(static_cast<std::size_t>(p.body_frames * C));
+                input.copy(at.in_pos, body_end, length, p.body.data());
+                p.body_data = p.body.data();
+            }
+            if (options.out != nullptr && at.out_start + at.out_count <= options.out_frames) {
+                p.out_data = options.out + at.out_start * C;
+            } else {
+                p.out.resize(static_cast<std::size_t>(at.out_count * C));
+                p.out_data = p.out.data();
+            }
+            pool.submit(&p);
+            writer.add(&p);
+            waiting.pop_front();
+        }
+        const long long keep_from = waiting.empty() ? open->start.in_pos : waiting.front()->start.in_pos;
+        input.drop_before(keep_from - history);
+    };
+    auto close_open = [&](long long in_next) {
+        Piece *next = fresh_piece();
+        next->start.out_start = out_total;
+        next->start.in_pos = in_next;
+        next->start.frac = dry->carry_pos;
+        open->start.in_next = in_next;
+        waiting.push_back(open);
+        open = next;
+    };
+
+    while (!feed.drained()) {
+        // Only pieces handed to the pool count: they finish without the walk,
+        // while those waiting for their input need it to go on.
+        if (!writer.wait_for_room())
+            break;
+        long made = 0;
+        const int code = feed.call(dry, dry_out.get(), dry_room, made);
+        if (code != SRC_E_OK)
+            return code;
+        if (made > 0) {
+            // No frame lies past the last input frame: the end test stops first.
+            if (past_end)
+                return PARALLEL_E_PIECE;
+            open->start.out_count += made;
+            out_total += made;
+            if (open->start.out_count >= piece_frames) {
+                long long at = sinc_piece_position(dry, feed.frames_taken());
+                if (at < open->start.in_pos)
+                    return PARALLEL_E_PIECE;
+                // The step after the last frame may pass the end.
+                if (at > feed.frames_taken()) {
+                    at = feed.frames_taken();
+                    past_end = true;
+                }
+                close_open(at);
+            }
+        }
+        if (feed.drained() && open->start.out_count > 0)
+            close_open(feed.frames_read());
+        submit_ready();
+    }
+    if (!waiting.empty() && feed.drained())
+        return PARALLEL_E_PIECE;  // the input has ended, so nothing can wait for it
+    const int code = writer.finish();
+    totals.frames_out = writer.frames_written();
+    return code;
+}
+
+int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, InputWindow &input,
+            const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
+    // The library would refuse the ratio at the first call; refused here, it
+    // sizes no buffer.
+    if (!src_is_valid_ratio(s.ratio))
+        return SRC_E_RATIO_RANGE;
+    int error = SRC_E_OK;
+    Converter state(src_new(s.converter, s.channels, &error));
+    if (!state)
+        return error;
+    if (options.threads <= 1 || !sinc_piece_is_sinc(state.get()))
+        return convert_serially(state.get(), feed, serial_room, s.channels, sink, totals);
+    sinc_piece_make_dry(state.get());
+    return convert_in_pieces(s, state.get(), feed, dry_room, input, sink, options, totals);
+}
+
+}  // namespace
+
+long parallel_piece_frames(int channels, double ratio) {
+    // About 2 MB of input and output per piece, within bounds: long enough
+    // that setting a piece up costs little beside converting it, short
+    // enough to share a short stream among the workers.
+    const double samples_per_frame = static_cast<double>(channels) * (1.0 + 1.0 / ratio);
+    const double frames = static_cast<double>(1L << 19) / samples_per_frame;
+    return static_cast<long>(std::clamp(frames, 256.0, 65536.0));
+}
+
+int parallel_convert_read(int converter, int channels, double ratio, FrameSource source, const FrameSink &sink,
+                          const ParallelOptions &options, std::function<void(long long)> progress,
+                          ParallelTotals *totals) {
+    InputWindow input(channels > 0 ? channels : 1);
+    // Pieces see the input as the serial loop reads it.
+    FrameSource kept = [&input, &source](float *into, long frames) {
+        const long got = source(into, frames);
+        input.append(into, got);
+        return got;
+    };
+    SerialFeed feed = SerialFeed::read_blocks(std::move(kept), channels, ratio, std::move(progress));
+    ParallelTotals counted;
+    const long room = read_block_out_frames(ratio);
+    const int code = convert({converter, channels, ratio}, feed, room, room, input, sink, options, counted);
+    counted.frames_in = feed.frames_read();
+    if (totals != nullptr)
+        *totals = counted;
+    return code;
+}
+
+int parallel_convert_whole(int converter, int channels, double ratio, const float *in, long frames,
+                           const FrameSink &sink, const ParallelOptions &options, ParallelTotals *totals) {
+    InputWindow input(in, frames, channels > 0 ? channels : 1);
+    SerialFeed feed = SerialFeed::whole_input(in, frames, channels, ratio);
+    ParallelTotals counted;
+    // Every call offers all the input left, so the room of a call moves no
+    // cut of the input, and the walk may end its calls where pieces end.
+    const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(channels, ratio);
+    const int code = convert({converter, channels, ratio}, feed, whole_input_out_frames(frames, ratio),
+                             piece_frames, input, sink, options, counted);
+    counted.frames_in = frames;
+    if (totals != nullptr)
+        *totals = counted;
+    return code;
+}

@@ -1,0 +1,61 @@
+// Workers that convert the pieces of a parallel stream (parallel_stream.h),
+// each with a sinc converter of its own, reset for every piece.
+#ifndef QUILVANE_PARALLEL_PIECE_POOL_H
+#define QUILVANE_PARALLEL_PIECE_POOL_H
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "parallel/piece_convert.h"
+#include "quilvane.h"
+
+// One piece in flight: where it starts, its input and its output. The body
+// is read in place where the input is all in memory, else from `body`.
+struct Piece {
+    PieceStart start;
+    std::vector<float> history;
+    std::vector<float> body;
+    const float *body_data = nullptr;
+    long body_frames = 0;
+    // Where the frames go: `out`, or the caller's output in place.
+    std::vector<float> out;
+    float *out_data = nullptr;
+
+    // Written by the worker, read by the owner once `done` (under the pool's lock).
+    bool done = false;
+    int code = 0;
+};
+
+class PiecePool {
+public:
+    PiecePool(int workers, int converter, int channels, double ratio, int history_frames);
+    // Lets the workers finish the piece at hand, then joins them.
+    ~PiecePool();
+    PiecePool(const PiecePool &) = delete;
+    PiecePool &operator=(const PiecePool &) = delete;
+
+    void submit(Piece *piece);
+    // Waits until the piece is done and returns its code.
+    int wait(Piece *piece);
+
+private:
+    void work();
+    int convert(SRC_STATE *&state, Piece &piece) const;
+
+    const int converter_;
+    const int channels_;
+    const double ratio_;
+    const int history_frames_;
+
+    std::mutex lock_;
+    std::condition_variable wake_;   // a piece was queued, or the pool stops
+    std::condition_variable done_;   // a piece is done
+    std::deque<Piece *> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+#endif
