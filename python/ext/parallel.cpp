@@ -14,7 +14,7 @@
 
 #include "bindings.h"
 #include "blocks.h"
-#include "library_error.h"
+#include "quilvane.hpp"
 #include "parallel/parallel_stream.h"
 #include "parallel/piece_walk.h"
 #include "quilvane.h"
@@ -29,7 +29,7 @@ namespace {
         throw std::runtime_error("the converter neither used input nor made output; please report this");
     if (code == PARALLEL_E_PIECE)
         throw std::runtime_error("a piece of the stream came out short; please report this");
-    raise_library_error(code);
+    throw quilvane::error(code);
 }
 
 py::array_t<float> resample_threads(const float_block &in, double ratio, int converter, int threads) {

@@ -40,9 +40,10 @@ def same_bits(a, b):
 @pytest.mark.parametrize("conv, channels, rate_in, rate_out, frames, dtype", CASES)
 def test_every_thread_count_gives_the_serial_bits(conv, channels, rate_in, rate_out, frames, dtype):
     x = signal(channels, frames, dtype)
-    serial = quilvane.resample(x, rate_in, rate_out, conv, threads=1)
+    # Frames x channels said outright: a frame of two channels reads either way.
+    serial = quilvane.resample(x, rate_in, rate_out, conv, axis=0, threads=1)
     for threads in (2, 3, 8, 16, None):
-        got = quilvane.resample(x, rate_in, rate_out, conv, threads=threads)
+        got = quilvane.resample(x, rate_in, rate_out, conv, axis=0, threads=threads)
         assert same_bits(got, serial), f"{threads} threads"
 
 
@@ -95,8 +96,11 @@ def test_dask_chunks_on_a_cluster_give_the_serial_bits(cluster_client, conv, cha
     if channels == 0:
         x = x[:, 0].copy() if x.ndim == 2 else x
     lazy = da.from_array(x, chunks=(chunks,) + x.shape[1:])
-    got = quilvane.resample_dask(lazy, rate_in, rate_out, conv).compute()
-    assert same_bits(got, quilvane.resample(x, rate_in, rate_out, conv, threads=1))
+    # Both lengths: the stream's every frame, and the exact length, which
+    # drops the stream's last frame or adds a silent one.
+    for length in ("exact", "all"):
+        got = quilvane.resample_dask(lazy, rate_in, rate_out, conv, length=length).compute()
+        assert same_bits(got, quilvane.resample(x, rate_in, rate_out, conv, axis=0, length=length, threads=1)), length
 
 
 def test_dask_float64_comes_back_as_resample_gives_it(cluster_client):
