@@ -50,12 +50,6 @@ std::int64_t lanes_capacity_for(int half_len, int step) {
 #endif
 }
 
-// The phase rows of a table of half_len + 2 entries, `step` a period:
-// enough rows of whole periods to hold every entry.
-int phase_len_for(int half_len, int step) {
-    return (half_len + 2 + step - 1) / step;
-}
-
 // Taps per walk and lane of the scratch quad rows: the walks of the quad
 // rows, rounded up to whole vectors of eight.
 int scratch_taps_for(int half_len, int step) {
@@ -63,28 +57,20 @@ int scratch_taps_for(int half_len, int step) {
     return (static_cast<int>(reach) + 2 + 7) & ~7;
 }
 
-// What a cache holds besides its rows and quad rows: the lane window, the
-// phases and the scratch (x86-64 builds only; elsewhere none).
+// What a cache holds besides its rows and quad rows: the lane window and
+// the scratch (x86-64 builds only; elsewhere none).
 struct Capacities {
     std::int64_t rows = 0, quads = 0, lanes = 0;  // doubles
-    std::int64_t phase_floats = 0;
-    int phase_len = 0;
     int scratch_taps = 0;
 };
 
-Capacities capacities_for(int half_len, int step, bool phases) {
+Capacities capacities_for(int half_len, int step) {
     Capacities c;
     c.rows = capacity_for(half_len, step);
     c.quads = quad_capacity_for(half_len, step);
     c.lanes = lanes_capacity_for(half_len, step);
 #if defined(__x86_64__)
-    if (phases) {
-        c.phase_len = phase_len_for(half_len, step);
-        c.phase_floats = static_cast<std::int64_t>(c.phase_len) * step + kPhaseSlack;
-    }
     c.scratch_taps = scratch_taps_for(half_len, step);
-#else
-    static_cast<void>(phases);
 #endif
     return c;
 }
@@ -95,15 +81,14 @@ std::size_t bytes_for(const Capacities &c) {
     // Room to start the rows, the lane window and the scratch on 64-byte
     // boundaries.
     return sizeof(SINC_WEIGHTS) + 192 +
-           static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c)) * sizeof(double) +
-           static_cast<std::size_t>(c.phase_floats) * sizeof(float);
+           static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c)) * sizeof(double);
 }
 
 double *aligned_64(const void *p) {
     return reinterpret_cast<double *>((reinterpret_cast<std::uintptr_t>(p) + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
-SINC_WEIGHTS *make(const Capacities &c, int step) {
+SINC_WEIGHTS *make(const Capacities &c, const SINC_PHASES *phases) {
     auto *w = static_cast<SINC_WEIGHTS *>(mem_zalloc(bytes_for(c)));
     if (w == nullptr)
         return nullptr;
@@ -113,41 +98,29 @@ SINC_WEIGHTS *make(const Capacities &c, int step) {
     w->rows_data = aligned_64(w + 1);
     w->quads_data = w->rows_data + c.rows;
     w->lanes_data = aligned_64(w->quads_data + c.quads);
-    // The scratch on a cache line of its own (its vectors are whole lines),
-    // the phases after it.
+    // The scratch on a cache line of its own (its vectors are whole lines).
     w->scratch_taps = c.scratch_taps;
     w->scratch = aligned_64(w->lanes_data + c.lanes);
-    w->phase_len = c.phase_len;
-    w->phase_rows = c.phase_len > 0 ? step : 0;
-    w->phases = reinterpret_cast<const float *>(w->scratch + scratch_doubles(c));
+    w->phases = phases;
     return w;
-}
-
-// Row p of the phases: entries p + j x step for j = phase_len - 1 down to 0,
-// 0 past the table's end (half_len + 2 entries).
-void fill_phases(SINC_WEIGHTS *w, const float *coeffs, int half_len, int step) {
-    float *const rows = const_cast<float *>(w->phases);
-    w->phase_table = coeffs;
-    const int n = half_len + 2;
-    for (int p = 0; p < step; ++p)
-        for (int u = 0; u < w->phase_len; ++u) {
-            const int k = p + (w->phase_len - 1 - u) * step;
-            rows[static_cast<std::int64_t>(p) * w->phase_len + u] = k < n ? coeffs[k] : 0.0f;
-        }
 }
 
 }  // namespace
 
-std::size_t sinc_weights_bytes(int half_len, int step, bool phases) {
-    return bytes_for(capacities_for(half_len, step, phases));
+std::size_t sinc_weights_bytes(int half_len, int step) {
+    return bytes_for(capacities_for(half_len, step));
 }
 
 SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs) {
-    const Capacities c = capacities_for(half_len, step, coeffs != nullptr);
-    SINC_WEIGHTS *w = make(c, step);
-    if (w != nullptr && c.phase_len > 0)
-        fill_phases(w, coeffs, half_len, step);
-    return w;
+    // The shared phases first: when they cannot be had there is nothing of
+    // the cache's own to free.
+    const SINC_PHASES *phases = nullptr;
+    if (coeffs != nullptr && kSincHasPhases) {
+        phases = sinc_phases_of(coeffs, half_len, step);
+        if (phases == nullptr)
+            return nullptr;
+    }
+    return make(capacities_for(half_len, step), phases);
 }
 
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
@@ -155,30 +128,24 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
     c.rows = weights->capacity;
     c.quads = weights->quad_capacity;
     c.lanes = weights->lanes_capacity;
-    c.phase_len = weights->phase_len;
-    c.phase_floats = weights->phase_len > 0
-                         ? static_cast<std::int64_t>(weights->phase_len) * weights->phase_rows + kPhaseSlack
-                         : 0;
     c.scratch_taps = weights->scratch_taps;
-    SINC_WEIGHTS *w = make(c, weights->phase_rows);
+    SINC_WEIGHTS *w = make(c, weights->phases);
     if (w == nullptr)
         return nullptr;
-    // Everything but the pointers into the block, which are the copy's own;
-    // the lane window and the scratch hold nothing between calls.
+    // Everything but the pointers into the block, which are the copy's own
+    // (the phases are shared); the lane window and the scratch hold nothing
+    // between calls.
     double *const rows = w->rows_data;
     double *const quads = w->quads_data;
     double *const lanes = w->lanes_data;
     double *const scratch = w->scratch;
-    const float *const phases = w->phases;
     std::memcpy(static_cast<void *>(w), weights, sizeof *w);
     w->rows_data = rows;
     w->quads_data = quads;
     w->lanes_data = lanes;
     w->scratch = scratch;
-    w->phases = phases;
     std::memcpy(rows, weights->rows_data,
                 static_cast<std::size_t>(weights->capacity + weights->quad_capacity) * sizeof(double));
-    std::memcpy(const_cast<float *>(phases), weights->phases, static_cast<std::size_t>(c.phase_floats) * sizeof(float));
     return w;
 }
 

@@ -20,13 +20,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sinc/table_phases.h"
+
 // Most rows kept at once.
 inline constexpr int SINC_WEIGHT_ROWS = 1024;
 
 // Four frames summed together, one per vector lane, read their weights
 // faster when the four rows lie interleaved, tap by tap: a quad row. Most
-// quad rows kept at once (x86-64 builds only, see sinc_weights_bytes).
+// quad rows kept at once. Only the x86-64 kernels read them; other builds
+// have none, nor their keys.
+#if defined(__x86_64__)
 inline constexpr int SINC_WEIGHT_QUADS = 1024;
+#else
+inline constexpr int SINC_WEIGHT_QUADS = 0;
+#endif
 
 struct SINC_WEIGHTS {
     std::int64_t capacity;    // doubles in `rows_data`
@@ -54,23 +61,17 @@ struct SINC_WEIGHTS {
     struct {
         int tap_offset[4];
         std::uint32_t generation;  // 0: never filled
-    } quad_key[SINC_WEIGHT_QUADS];
+    } quad_key[SINC_WEIGHT_QUADS > 0 ? SINC_WEIGHT_QUADS : 1];
     double *quads_data;          // after the rows, in the same block
     // The window of the routes that sum frames a period of offsets apart
     // (x86-64 builds only; none when lanes_capacity is 0): samples in double,
     // laid out for the lanes, rebuilt by the kernel for each run it sums.
     std::int64_t lanes_capacity; // doubles in `lanes_data`
     double *lanes_data;          // after the quad rows, on a 64-byte boundary
-    // The table in phase-major order (x86-64 builds only; no phases when
-    // phase_len is 0): row p holds the entries p + j x step for j from
-    // phase_len - 1 down to 0 (0 past the table's end), so that the taps
-    // of a walk of a whole-entry stride, outermost first, are consecutive
-    // floats of one row. After the quad rows, in the same block, with
-    // kPhaseSlack zeros after the last row.
-    int phase_len;               // floats per row
-    int phase_rows;              // rows: the table's step
-    const float *phase_table;    // the table they are of
-    const float *phases;
+    // The table in phase-major order (sinc/table_phases.h), shared with
+    // every converter of the quality: read, never owned (null: none, as in
+    // builds other than x86-64).
+    const SINC_PHASES *phases;
     // Room for the quad rows of eight frames (two quads) whose weights are
     // computed as they are summed, none of them kept, and for their walks'
     // weights before they are interleaved: three units of 8 x scratch_taps
@@ -80,18 +81,15 @@ struct SINC_WEIGHTS {
     double *scratch;
 };
 
-// Zeros after the last phase row, so that a vector load that starts at a
-// walk's last tap stays in the block.
-inline constexpr int kPhaseSlack = 16;
-
 // Bytes of the cache of a converter whose table has half_len + 2 entries and
-// `step` entries per period (with its phases where `phases` is set).
-std::size_t sinc_weights_bytes(int half_len, int step, bool phases = false);
+// `step` entries per period (the shared phases not counted).
+std::size_t sinc_weights_bytes(int half_len, int step);
 
 // A new, empty cache in a block of sinc_weights_bytes() bytes (null when the
-// allocation fails), with the table's phases where coeffs (the table) is
-// given; a copy with the same rows (null on failure); the release (null
-// accepted).
+// allocation fails), reading the shared phases of the table where coeffs
+// (one of the library's tables) is given and the build has phases (null
+// when they cannot be built either); a copy with the same rows, sharing the
+// phases (null on failure); the release (null accepted; the phases stay).
 SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs = nullptr);
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights);
 void sinc_weights_free(SINC_WEIGHTS *weights);
@@ -145,6 +143,11 @@ static inline bool sinc_weights_lanes_fit(const SINC_WEIGHTS *cache, std::int64_
 }
 
 static inline double *sinc_weights_lanes(const SINC_WEIGHTS *cache) { return cache->lanes_data; }
+
+// Entries of `per_entry` doubles the lane window holds (0: no window).
+static inline std::int64_t sinc_weights_lane_entries(const SINC_WEIGHTS *cache, int per_entry) {
+    return cache->lanes_capacity / per_entry;
+}
 
 // The read bound of every slot: taps [first, first + count) of a row lie
 // within its row_len doubles, and those of a quad row within its row_len
@@ -239,15 +242,15 @@ static inline void sinc_weights_quad_filled(SINC_WEIGHTS *cache, int qslot, int 
 
 // ---- phases and scratch ----------------------------------------------------
 
-static inline bool sinc_weights_has_phases(const SINC_WEIGHTS *cache) { return cache->phase_len > 0; }
-static inline const float *sinc_weights_phases_of(const SINC_WEIGHTS *cache) { return cache->phase_table; }
-static inline int sinc_weights_phase_step(const SINC_WEIGHTS *cache) { return cache->phase_rows; }
-static inline int sinc_weights_phase_len(const SINC_WEIGHTS *cache) { return cache->phase_len; }
+static inline bool sinc_weights_has_phases(const SINC_WEIGHTS *cache) { return cache->phases != nullptr; }
+static inline const float *sinc_weights_phases_of(const SINC_WEIGHTS *cache) { return cache->phases->table; }
+static inline int sinc_weights_phase_step(const SINC_WEIGHTS *cache) { return cache->phases->step; }
+static inline int sinc_weights_phase_len(const SINC_WEIGHTS *cache) { return cache->phases->len; }
 
-// The floats of the phase row that starts with table entry p + (phase_len
-// - 1) x step, 0 <= p < step.
+// The floats of the phase row that starts with table entry p + (len - 1) x
+// step, 0 <= p < step.
 static inline const float *sinc_weights_phase(const SINC_WEIGHTS *cache, int p) {
-    return cache->phases + static_cast<std::int64_t>(p) * cache->phase_len;
+    return cache->phases->rows + static_cast<std::int64_t>(p) * cache->phases->len;
 }
 
 // The scratch: `unit` 0 or 1 a quad row (4 x 2 x scratch_taps doubles), 2
@@ -262,5 +265,11 @@ static inline double *sinc_weights_scratch(const SINC_WEIGHTS *cache, int unit) 
 static inline bool sinc_weights_scratch_fits(const SINC_WEIGHTS *cache, int m) {
     return m <= cache->scratch_taps;
 }
+
+// Whether there is a scratch at all (x86-64 builds only).
+static inline bool sinc_weights_has_scratch(const SINC_WEIGHTS *cache) { return cache->scratch_taps > 0; }
+
+// Doubles a lane of a scratch quad row holds (both walks).
+static inline int sinc_weights_scratch_lane(const SINC_WEIGHTS *cache) { return 2 * cache->scratch_taps; }
 
 #endif

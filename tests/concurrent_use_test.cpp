@@ -145,21 +145,21 @@ TEST(ConcurrentUse, ThreadsGetTheOutputOfOneThreadForEveryConverter) {
     constexpr int kRounds = 2;
     const std::vector<Case> cases = all_cases();
 
-    // First, before any other converter exists in the process, every thread
-    // creates and deletes one converter of each type at once: whatever the
-    // library sets up on its first creation is set up under contention.
+    // First, before any other converter exists in the process (this test
+    // has a program of its own), every thread creates a converter of each
+    // type at once and converts a stream with it, each thread starting at
+    // another type: whatever the library sets up on its first creation
+    // (the tables that converters of a quality share) is set up under
+    // contention, and read by the other threads as it is.
+    std::vector<std::vector<std::vector<float>>> first(kThreads);
     {
         std::latch start(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&start] {
+            threads.emplace_back([&, t] {
                 start.arrive_and_wait();
-                for (int id = SRC_CONV_SINC_BEST; id <= SRC_CONV_LINEAR; ++id) {
-                    int error = -1;
-                    SRC_STATE *s = src_new(id, 2, &error);
-                    EXPECT_NE(s, nullptr) << "src_new: " << error;
-                    src_delete(s);
-                }
+                for (size_t k = 0; k < cases.size(); ++k)
+                    first[t].push_back(run_case(cases[(k + static_cast<size_t>(t) * 6) % cases.size()]));
             });
         for (std::thread &t : threads)
             t.join();
@@ -170,6 +170,13 @@ TEST(ConcurrentUse, ThreadsGetTheOutputOfOneThreadForEveryConverter) {
         reference.push_back(run_case(c));
         ASSERT_GT(reference.back().size(), 0u);
     }
+    for (int t = 0; t < kThreads; ++t)
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const size_t i = (k + static_cast<size_t>(t) * 6) % cases.size();
+            EXPECT_TRUE(same_bits(first[t][k], reference[i]))
+                << "thread " << t << ", the first converters: converter " << cases[i].id << ", "
+                << cases[i].channels << " channels, " << (cases[i].pull ? "pull" : "push") << " mode";
+        }
 
     // Each thread walks all cases from its own starting point, so that
     // different types run side by side.

@@ -26,7 +26,7 @@ namespace {
 // (not while another quad row of the cache is in use).
 inline double *fast_computed_home(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastComputedWalks &c,
                                   bool lay_out, double *scratch, int *lane_len) {
-    *lane_len = 2 * cache->scratch_taps;
+    *lane_len = sinc_weights_scratch_lane(cache);
     if (c.dropped || !c.one_stride || (!lay_out && f[0].fixed_step != sinc_weights_stride(cache)))
         return scratch;
     sinc_weights_use_stride(cache, f[0].fixed_step, f[0].tap_limit);
@@ -51,7 +51,7 @@ inline void fast_computed_weights(const SINC_FRAME *f, const SINC_WEIGHTS *cache
 
 // Whether the cache can hold the computed weights of walks of up to m taps.
 inline bool fast_computed_fits(const SINC_WEIGHTS *cache, int m) {
-    return cache->scratch_taps > 0 && sinc_weights_scratch_fits(cache, m);
+    return sinc_weights_has_scratch(cache) && sinc_weights_scratch_fits(cache, m);
 }
 
 // Four frames of one or two channels whose quad row is not filled (the
