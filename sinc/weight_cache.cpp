@@ -57,8 +57,8 @@ int scratch_taps_for(int half_len, int step) {
     return (static_cast<int>(reach) + 2 + 7) & ~7;
 }
 
-// What a cache holds besides its rows and quad rows: the lane window and
-// the scratch (x86-64 builds only; elsewhere none).
+// What a cache may hold besides its header: rows, quad rows, the lane
+// window and the scratch (the last three in x86-64 builds only).
 struct Capacities {
     std::int64_t rows = 0, quads = 0, lanes = 0;  // doubles
     int scratch_taps = 0;
@@ -75,40 +75,64 @@ Capacities capacities_for(int half_len, int step) {
     return c;
 }
 
-std::int64_t scratch_doubles(const Capacities &c) { return 3 * 8 * static_cast<std::int64_t>(c.scratch_taps); }
-
-std::size_t bytes_for(const Capacities &c) {
-    // Room to start the rows, the lane window and the scratch on 64-byte
-    // boundaries.
-    return sizeof(SINC_WEIGHTS) + 192 +
-           static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c)) * sizeof(double);
-}
+std::int64_t scratch_doubles(int scratch_taps) { return 3 * 8 * static_cast<std::int64_t>(scratch_taps); }
 
 double *aligned_64(const void *p) {
     return reinterpret_cast<double *>((reinterpret_cast<std::uintptr_t>(p) + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
-SINC_WEIGHTS *make(const Capacities &c, const SINC_PHASES *phases) {
-    auto *w = static_cast<SINC_WEIGHTS *>(mem_zalloc(bytes_for(c)));
-    if (w == nullptr)
+// A zero-filled block of `doubles` doubles that starts on a 64-byte
+// boundary (and of `more` doubles after them, again on one), kept among
+// the cache's blocks; null when it cannot be had.
+double *add_block(SINC_WEIGHTS *w, std::int64_t doubles, std::int64_t more = 0) {
+    void *block = mem_zalloc(static_cast<std::size_t>(doubles + more) * sizeof(double) + 128);
+    if (block == nullptr)
         return nullptr;
-    w->capacity = c.rows;
-    w->quad_capacity = c.quads;
-    w->lanes_capacity = c.lanes;
-    w->rows_data = aligned_64(w + 1);
-    w->quads_data = w->rows_data + c.rows;
-    w->lanes_data = aligned_64(w->quads_data + c.quads);
-    // The scratch on a cache line of its own (its vectors are whole lines).
-    w->scratch_taps = c.scratch_taps;
-    w->scratch = aligned_64(w->lanes_data + c.lanes);
-    w->phases = phases;
-    return w;
+    w->blocks[w->block_count++] = block;
+    return aligned_64(block);
+}
+
+// The rows' block: the rows the cache laid them out for (`capacity` doubles
+// at most). Where `from` has them, with its rows in it.
+bool add_rows(SINC_WEIGHTS *w, const SINC_WEIGHTS *from = nullptr) {
+    double *const rows = add_block(w, w->capacity);
+    if (rows == nullptr)
+        return false;
+    if (from != nullptr)
+        std::memcpy(rows, from->rows_data, static_cast<std::size_t>(w->capacity) * sizeof(double));
+    w->rows_data = rows;
+    return true;
+}
+
+bool add_quads(SINC_WEIGHTS *w, const SINC_WEIGHTS *from = nullptr) {
+    double *const quads = add_block(w, w->quad_capacity);
+    if (quads == nullptr)
+        return false;
+    if (from != nullptr)
+        std::memcpy(quads, from->quads_data, static_cast<std::size_t>(w->quad_capacity) * sizeof(double));
+    w->quads_data = quads;
+    return true;
+}
+
+// The workspace: the lane window, then the scratch on a cache line of its
+// own (its vectors are whole lines).
+bool add_workspace(SINC_WEIGHTS *w) {
+    double *const lanes = add_block(w, w->lanes_wanted, scratch_doubles(w->scratch_wanted) + 8);
+    if (lanes == nullptr)
+        return false;
+    w->lanes_data = lanes;
+    w->lanes_capacity = w->lanes_wanted;
+    w->scratch = aligned_64(lanes + w->lanes_wanted);
+    w->scratch_taps = w->scratch_wanted;
+    return true;
 }
 
 }  // namespace
 
 std::size_t sinc_weights_bytes(int half_len, int step) {
-    return bytes_for(capacities_for(half_len, step));
+    const Capacities c = capacities_for(half_len, step);
+    return sizeof(SINC_WEIGHTS) + 3 * 128 +
+           static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c.scratch_taps) + 8) * sizeof(double);
 }
 
 SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs) {
@@ -120,36 +144,66 @@ SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs) {
         if (phases == nullptr)
             return nullptr;
     }
-    return make(capacities_for(half_len, step), phases);
+    auto *w = static_cast<SINC_WEIGHTS *>(mem_zalloc(sizeof(SINC_WEIGHTS)));
+    if (w == nullptr)
+        return nullptr;
+    const Capacities c = capacities_for(half_len, step);
+    w->capacity = c.rows;
+    w->quad_capacity = c.quads;
+    w->lanes_wanted = c.lanes;
+    w->scratch_wanted = c.scratch_taps;
+    w->phases = phases;
+    return w;
+}
+
+bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which) {
+    if ((cache->refused & which) != 0)
+        return false;
+    bool added = false;
+    switch (which) {
+    case SINC_WEIGHTS_ROWS: added = cache->rows_data != nullptr || (cache->capacity > 0 && add_rows(cache)); break;
+    case SINC_WEIGHTS_QUADS:
+        added = cache->quads_data != nullptr || (cache->quad_capacity > 0 && add_quads(cache));
+        break;
+    case SINC_WEIGHTS_WORKSPACE:
+        added = cache->scratch != nullptr || (cache->scratch_wanted > 0 && add_workspace(cache));
+        break;
+    default: break;
+    }
+    if (!added)
+        cache->refused |= which;
+    return added;
 }
 
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
-    Capacities c;
-    c.rows = weights->capacity;
-    c.quads = weights->quad_capacity;
-    c.lanes = weights->lanes_capacity;
-    c.scratch_taps = weights->scratch_taps;
-    SINC_WEIGHTS *w = make(c, weights->phases);
+    auto *w = static_cast<SINC_WEIGHTS *>(mem_alloc(sizeof(SINC_WEIGHTS)));
     if (w == nullptr)
         return nullptr;
-    // Everything but the pointers into the block, which are the copy's own
-    // (the phases are shared); the lane window and the scratch hold nothing
-    // between calls.
-    double *const rows = w->rows_data;
-    double *const quads = w->quads_data;
-    double *const lanes = w->lanes_data;
-    double *const scratch = w->scratch;
+    // The header as it is (the phases are shared); the rows and quad rows
+    // that exist copied into blocks of the copy's own; no workspace, which
+    // holds nothing between calls.
     std::memcpy(static_cast<void *>(w), weights, sizeof *w);
-    w->rows_data = rows;
-    w->quads_data = quads;
-    w->lanes_data = lanes;
-    w->scratch = scratch;
-    std::memcpy(rows, weights->rows_data,
-                static_cast<std::size_t>(weights->capacity + weights->quad_capacity) * sizeof(double));
+    w->rows_data = nullptr;
+    w->quads_data = nullptr;
+    w->lanes_data = nullptr;
+    w->lanes_capacity = 0;
+    w->scratch = nullptr;
+    w->scratch_taps = 0;
+    w->block_count = 0;
+    if ((weights->rows_data != nullptr && !add_rows(w, weights)) ||
+        (weights->quads_data != nullptr && !add_quads(w, weights))) {
+        sinc_weights_free(w);
+        return nullptr;
+    }
     return w;
 }
 
 void sinc_weights_free(SINC_WEIGHTS *weights) {
+    if (weights == nullptr)
+        return;
+    // Newest first, the header last.
+    for (int b = weights->block_count; b-- > 0;)
+        mem_free(weights->blocks[b]);
     mem_free(weights);
 }
 

@@ -5,7 +5,16 @@
 // frame to frame. A row holds exactly the doubles the plain kernel would
 // compute, so reusing it changes no bit of the output.
 //
-// One block per converter, allocated at creation, never during processing.
+// The header (the layout and the keys) is allocated with the converter;
+// the rows, the quad rows and the workspace (the per-call scratch of the
+// x86-64 routes) each come in a block of their own when a kernel first
+// needs them (sinc_weights_rows_ready and its siblings), so that a
+// converter pays only for what its stream uses, and at most once: a block
+// stays until the converter is released. Where a block cannot be had the
+// routes that need it decline, and the weights are computed as they go
+// (the same bits, slower). The phase rows are the table's, shared by every
+// converter of the quality (sinc/table_phases.h).
+//
 // The cache owns its layout: sinc_weights_lay_out is the only code that
 // lays it out, and the kernels and the tests reach slots, rows and keys
 // only through the accessors below. Filling is the caller's: a kernel that
@@ -35,8 +44,11 @@ inline constexpr int SINC_WEIGHT_QUADS = 1024;
 inline constexpr int SINC_WEIGHT_QUADS = 0;
 #endif
 
+// The blocks a cache may add to its header, one bit each in `refused`.
+enum { SINC_WEIGHTS_ROWS = 1, SINC_WEIGHTS_QUADS = 2, SINC_WEIGHTS_WORKSPACE = 4 };
+
 struct SINC_WEIGHTS {
-    std::int64_t capacity;    // doubles in `rows_data`
+    std::int64_t capacity;    // doubles of the rows' block
     int fixed_step;           // the stride the rows are laid out for; 0 before the first frame
     int row_len;              // doubles per row for that stride
     int rows;                 // rows that fit, at most SINC_WEIGHT_ROWS
@@ -52,22 +64,25 @@ struct SINC_WEIGHTS {
         int tap_offset;
         std::uint32_t generation;  // 0: none
     } missed[SINC_WEIGHT_ROWS];
-    double *rows_data;        // rows of row_len doubles, in the same block after this header
+    double *rows_data;        // rows of row_len doubles; null until the first is filled
     // Quad rows: 4 x row_len doubles each, slots chosen by the first frame's
     // offset; keyed by the four offsets (no quad rows when quad_capacity is 0).
-    std::int64_t quad_capacity;  // doubles in `quads_data`
+    std::int64_t quad_capacity;  // doubles of the quad rows' block
     int quads;                   // quad rows that fit for the stride, at most SINC_WEIGHT_QUADS
     std::uint64_t quad_scale;    // quads x 2^32 / (fixed_step + 1)
     struct {
         int tap_offset[4];
         std::uint32_t generation;  // 0: never filled
     } quad_key[SINC_WEIGHT_QUADS > 0 ? SINC_WEIGHT_QUADS : 1];
-    double *quads_data;          // after the rows, in the same block
-    // The window of the routes that sum frames a period of offsets apart
-    // (x86-64 builds only; none when lanes_capacity is 0): samples in double,
-    // laid out for the lanes, rebuilt by the kernel for each run it sums.
-    std::int64_t lanes_capacity; // doubles in `lanes_data`
-    double *lanes_data;          // after the quad rows, on a 64-byte boundary
+    double *quads_data;          // null until the first quad row is filled
+    // The workspace: what a kernel call writes before it reads, and no
+    // later call reads again, so a clone has none of its own until it
+    // needs one. First, the window of the routes that sum frames a period
+    // of offsets apart (x86-64 builds only): samples in double, laid out
+    // for the lanes, rebuilt by the kernel for each run it sums.
+    std::int64_t lanes_wanted;   // doubles the window holds once the workspace exists
+    std::int64_t lanes_capacity; // doubles in `lanes_data`: 0 while there is no workspace
+    double *lanes_data;          // on a 64-byte boundary
     // The table in phase-major order (sinc/table_phases.h), shared with
     // every converter of the quality: read, never owned (null: none, as in
     // builds other than x86-64).
@@ -75,11 +90,21 @@ struct SINC_WEIGHTS {
     // Room for the quad rows of eight frames (two quads) whose weights are
     // computed as they are summed, none of them kept, and for their walks'
     // weights before they are interleaved: three units of 8 x scratch_taps
-    // doubles, scratch_taps taps per walk and lane (x86-64 builds only,
-    // else 0).
-    int scratch_taps;
-    double *scratch;
+    // doubles, scratch_taps taps per walk and lane (x86-64 builds only).
+    int scratch_wanted;          // scratch_taps once the workspace exists
+    int scratch_taps;            // 0 while there is no workspace
+    double *scratch;             // on a 64-byte boundary
+    // The blocks added to the header, oldest first (freed newest first),
+    // and those that could not be had for the current layout.
+    void *blocks[3];
+    int block_count;
+    int refused;
 };
+
+// Allocate the rows', the quad rows' or the workspace's block (`which`, one
+// of the enum above) where the cache has none yet; false when it cannot
+// (refused again until the next layout) or the build has none of that kind.
+bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which);
 
 // Bytes of the cache of a converter whose table has half_len + 2 entries and
 // `step` entries per period (the shared phases not counted).
@@ -115,6 +140,8 @@ static inline void sinc_weights_lay_out(SINC_WEIGHTS *cache, int fixed_step, int
     cache->quads = static_cast<int>(quads_fit < SINC_WEIGHT_QUADS ? quads_fit : SINC_WEIGHT_QUADS);
     cache->quad_scale =
         (static_cast<std::uint64_t>(cache->quads) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
+    // A block refused under the old layout may be tried again.
+    cache->refused = 0;
     // The new generation drops every row of the old layout.
     if (++cache->generation == 0) {
         // After 2^32 layouts: forget every key before reusing numbers.
@@ -136,6 +163,20 @@ static inline int sinc_weights_stride(const SINC_WEIGHTS *cache) { return cache-
 
 static inline bool sinc_weights_has_rows(const SINC_WEIGHTS *cache) { return cache->rows >= 1; }
 static inline bool sinc_weights_has_quads(const SINC_WEIGHTS *cache) { return cache->quads > 0; }
+
+// Whether the block of the rows, of the quad rows or the workspace is
+// there to be written, allocated now where it was not: every row and quad
+// row is filled after its ready test, and every use of the lane window and
+// the scratch follows sinc_weights_workspace_ready.
+static inline bool sinc_weights_rows_ready(SINC_WEIGHTS *cache) {
+    return cache->rows_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_ROWS);
+}
+static inline bool sinc_weights_quads_ready(SINC_WEIGHTS *cache) {
+    return cache->quads_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_QUADS);
+}
+static inline bool sinc_weights_workspace_ready(SINC_WEIGHTS *cache) {
+    return cache->scratch != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_WORKSPACE);
+}
 
 // The lane window: `entries` entries of `per_entry` doubles fit in it.
 static inline bool sinc_weights_lanes_fit(const SINC_WEIGHTS *cache, std::int64_t entries, int per_entry) {
@@ -266,7 +307,7 @@ static inline bool sinc_weights_scratch_fits(const SINC_WEIGHTS *cache, int m) {
     return m <= cache->scratch_taps;
 }
 
-// Whether there is a scratch at all (x86-64 builds only).
+// Whether there is a scratch (x86-64 builds only, once the workspace exists).
 static inline bool sinc_weights_has_scratch(const SINC_WEIGHTS *cache) { return cache->scratch_taps > 0; }
 
 // Doubles a lane of a scratch quad row holds (both walks).

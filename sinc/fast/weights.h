@@ -56,14 +56,14 @@ inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const Fa
     if (!sinc_weights_taps_fit(cache, 0, left_all + r.taps))
         return nullptr;
     *slot = sinc_weights_row_slot(cache, f.tap_offset);
-    double *row = sinc_weights_row(cache, *slot);
-    if (!sinc_weights_row_holds(cache, *slot, f.tap_offset)) {
-        if (sinc_weights_row_current(cache, *slot))
-            return nullptr;
-        fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
-        fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
-        sinc_weights_row_filled(cache, *slot, f.tap_offset);
-    }
+    if (sinc_weights_row_holds(cache, *slot, f.tap_offset))
+        return sinc_weights_row(cache, *slot);
+    if (sinc_weights_row_current(cache, *slot) || !sinc_weights_rows_ready(cache))
+        return nullptr;
+    double *const row = sinc_weights_row(cache, *slot);
+    fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
+    fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
+    sinc_weights_row_filled(cache, *slot, f.tap_offset);
     return row;
 }
 
@@ -79,11 +79,11 @@ inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
         (l[0].dropped | l[1].dropped | l[2].dropped | l[3].dropped) != 0)
         return nullptr;
     const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
-    double *q = sinc_weights_quad(cache, qslot);
     if (!sinc_weights_quad_holds(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
                                  f[3].tap_offset)) {
-        if (row == nullptr)
+        if (row == nullptr || !sinc_weights_quads_ready(cache))
             return nullptr;
+        double *const q = sinc_weights_quad(cache, qslot);
         for (int i = 0; i < 4; ++i)
             for (int u = 0; u < m; ++u) {
                 q[4 * u + i] = u < l[i].taps ? row[i][u] : 0.0;
@@ -91,8 +91,9 @@ inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
             }
         sinc_weights_quad_filled(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
                                  f[3].tap_offset);
+        return q;
     }
-    return q;
+    return sinc_weights_quad(cache, qslot);
 }
 
 }  // namespace

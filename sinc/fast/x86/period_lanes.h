@@ -461,8 +461,8 @@ inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS 
                              double *left_acc, double *right_acc, FastStride &st) {
     // Frames of one stride (a ramp's batches differ at once; every vector
     // frame checks its lanes' strides too).
-    if (n < kFastPeriodMinFrames || sinc_weights_lane_entries(cache, 1) == 0 ||
-        f[n - 1].fixed_step != f[0].fixed_step)
+    if (n < kFastPeriodMinFrames || f[n - 1].fixed_step != f[0].fixed_step ||
+        !sinc_weights_workspace_ready(cache) || sinc_weights_lane_entries(cache, 1) == 0)
         return 0;
     constexpr int M1 = C > Vt::kDoubles ? C / Vt::kDoubles : 1;
     constexpr int M2 = 2 * M1 <= 2 ? 2 * M1 : 0;  // the sums have one or two vectors
