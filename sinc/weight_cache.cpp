@@ -92,25 +92,16 @@ double *add_block(SINC_WEIGHTS *w, std::int64_t doubles, std::int64_t more = 0) 
     return aligned_64(block);
 }
 
-// The rows' block: the rows the cache laid them out for (`capacity` doubles
-// at most). Where `from` has them, with its rows in it.
-bool add_rows(SINC_WEIGHTS *w, const SINC_WEIGHTS *from = nullptr) {
-    double *const rows = add_block(w, w->capacity);
-    if (rows == nullptr)
+// The block of the rows (`capacity` doubles) or of the quad rows
+// (`quad_capacity`), into *data; where `from` is given (the block of the
+// cache copied), with its contents.
+bool add_rows_block(SINC_WEIGHTS *w, std::int64_t doubles, double **data, const double *from = nullptr) {
+    double *const block = add_block(w, doubles);
+    if (block == nullptr)
         return false;
     if (from != nullptr)
-        std::memcpy(rows, from->rows_data, static_cast<std::size_t>(w->capacity) * sizeof(double));
-    w->rows_data = rows;
-    return true;
-}
-
-bool add_quads(SINC_WEIGHTS *w, const SINC_WEIGHTS *from = nullptr) {
-    double *const quads = add_block(w, w->quad_capacity);
-    if (quads == nullptr)
-        return false;
-    if (from != nullptr)
-        std::memcpy(quads, from->quads_data, static_cast<std::size_t>(w->quad_capacity) * sizeof(double));
-    w->quads_data = quads;
+        std::memcpy(block, from, static_cast<std::size_t>(doubles) * sizeof(double));
+    *data = block;
     return true;
 }
 
@@ -161,9 +152,13 @@ bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which) {
         return false;
     bool added = false;
     switch (which) {
-    case SINC_WEIGHTS_ROWS: added = cache->rows_data != nullptr || (cache->capacity > 0 && add_rows(cache)); break;
+    case SINC_WEIGHTS_ROWS:
+        added = cache->rows_data != nullptr ||
+                (cache->capacity > 0 && add_rows_block(cache, cache->capacity, &cache->rows_data));
+        break;
     case SINC_WEIGHTS_QUADS:
-        added = cache->quads_data != nullptr || (cache->quad_capacity > 0 && add_quads(cache));
+        added = cache->quads_data != nullptr ||
+                (cache->quad_capacity > 0 && add_rows_block(cache, cache->quad_capacity, &cache->quads_data));
         break;
     case SINC_WEIGHTS_WORKSPACE:
         added = cache->scratch != nullptr || (cache->scratch_wanted > 0 && add_workspace(cache));
@@ -190,8 +185,9 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
     w->scratch = nullptr;
     w->scratch_taps = 0;
     w->block_count = 0;
-    if ((weights->rows_data != nullptr && !add_rows(w, weights)) ||
-        (weights->quads_data != nullptr && !add_quads(w, weights))) {
+    if ((weights->rows_data != nullptr && !add_rows_block(w, w->capacity, &w->rows_data, weights->rows_data)) ||
+        (weights->quads_data != nullptr &&
+         !add_rows_block(w, w->quad_capacity, &w->quads_data, weights->quads_data))) {
         sinc_weights_free(w);
         return nullptr;
     }
