@@ -8,7 +8,8 @@
 // The header (the layout and the keys) is allocated with the converter;
 // the rows, the quad rows and the workspace (the per-call scratch of the
 // x86-64 routes) each come in a block of their own when a kernel first
-// needs them (sinc_weights_rows_ready and its siblings), so that a
+// needs them (the rows with the first layout, the others at
+// sinc_weights_quads_ready and sinc_weights_workspace_ready), so that a
 // converter pays only for what its stream uses, and at most once: a block
 // stays until the converter is released. Where a block cannot be had the
 // routes that need it decline, and the weights are computed as they go
@@ -104,7 +105,9 @@ struct SINC_WEIGHTS {
 // Allocate the rows', the quad rows' or the workspace's block (`which`, one
 // of the enum above) where the cache has none yet; false when it cannot
 // (refused again until the next layout) or the build has none of that kind.
-bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which);
+// Called at most a few times in a converter's life: cold, so that the
+// kernels' loops around the ready tests stay as they were without it.
+[[gnu::cold]] bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which);
 
 // Bytes of the cache of a converter whose table has half_len + 2 entries and
 // `step` entries per period (the shared phases not counted).
@@ -134,14 +137,17 @@ static inline void sinc_weights_lay_out(SINC_WEIGHTS *cache, int fixed_step, int
     cache->row_len = most;
     const std::int64_t fit = cache->capacity / most;
     cache->rows = static_cast<int>(fit < SINC_WEIGHT_ROWS ? fit : SINC_WEIGHT_ROWS);
+    // The rows' block comes with the first layout (every fast kernel looks
+    // rows up from its first frame on); a layout without it has no rows.
+    cache->refused = 0;
+    if (cache->rows > 0 && cache->rows_data == nullptr && !sinc_weights_reserve(cache, SINC_WEIGHTS_ROWS))
+        cache->rows = 0;
     cache->slot_scale =
         (static_cast<std::uint64_t>(cache->rows) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
     const std::int64_t quads_fit = cache->quad_capacity / (4 * static_cast<std::int64_t>(most));
     cache->quads = static_cast<int>(quads_fit < SINC_WEIGHT_QUADS ? quads_fit : SINC_WEIGHT_QUADS);
     cache->quad_scale =
         (static_cast<std::uint64_t>(cache->quads) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
-    // A block refused under the old layout may be tried again.
-    cache->refused = 0;
     // The new generation drops every row of the old layout.
     if (++cache->generation == 0) {
         // After 2^32 layouts: forget every key before reusing numbers.
@@ -164,13 +170,10 @@ static inline int sinc_weights_stride(const SINC_WEIGHTS *cache) { return cache-
 static inline bool sinc_weights_has_rows(const SINC_WEIGHTS *cache) { return cache->rows >= 1; }
 static inline bool sinc_weights_has_quads(const SINC_WEIGHTS *cache) { return cache->quads > 0; }
 
-// Whether the block of the rows, of the quad rows or the workspace is
-// there to be written, allocated now where it was not: every row and quad
-// row is filled after its ready test, and every use of the lane window and
-// the scratch follows sinc_weights_workspace_ready.
-static inline bool sinc_weights_rows_ready(SINC_WEIGHTS *cache) {
-    return cache->rows_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_ROWS);
-}
+// Whether the block of the quad rows or the workspace is there to be
+// written, allocated now where it was not: every quad row is filled after
+// its ready test, and every use of the lane window and the scratch follows
+// sinc_weights_workspace_ready. (The rows' block comes with the layout.)
 static inline bool sinc_weights_quads_ready(SINC_WEIGHTS *cache) {
     return cache->quads_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_QUADS);
 }

@@ -56,14 +56,14 @@ inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const Fa
     if (!sinc_weights_taps_fit(cache, 0, left_all + r.taps))
         return nullptr;
     *slot = sinc_weights_row_slot(cache, f.tap_offset);
-    if (sinc_weights_row_holds(cache, *slot, f.tap_offset))
-        return sinc_weights_row(cache, *slot);
-    if (sinc_weights_row_current(cache, *slot) || !sinc_weights_rows_ready(cache))
-        return nullptr;
-    double *const row = sinc_weights_row(cache, *slot);
-    fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
-    fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
-    sinc_weights_row_filled(cache, *slot, f.tap_offset);
+    double *row = sinc_weights_row(cache, *slot);
+    if (!sinc_weights_row_holds(cache, *slot, f.tap_offset)) {
+        if (sinc_weights_row_current(cache, *slot))
+            return nullptr;
+        fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
+        fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
+        sinc_weights_row_filled(cache, *slot, f.tap_offset);
+    }
     return row;
 }
 
