@@ -126,7 +126,7 @@ std::size_t sinc_weights_bytes(int half_len, int step) {
            static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c.scratch_taps) + 8) * sizeof(double);
 }
 
-SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs) {
+SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs, bool rows_later) {
     // The shared phases first: when they cannot be had there is nothing of
     // the cache's own to free.
     const SINC_PHASES *phases = nullptr;
@@ -144,6 +144,10 @@ SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs) {
     w->lanes_wanted = c.lanes;
     w->scratch_wanted = c.scratch_taps;
     w->phases = phases;
+    if (!rows_later && w->capacity > 0 && !add_rows_block(w, w->capacity, &w->rows_data)) {
+        sinc_weights_free(w);
+        return nullptr;
+    }
     return w;
 }
 
@@ -193,6 +197,8 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
     }
     return w;
 }
+
+void sinc_weights_retry(SINC_WEIGHTS *cache) { cache->refused = 0; }
 
 void sinc_weights_free(SINC_WEIGHTS *weights) {
     if (weights == nullptr)

@@ -6,14 +6,16 @@
 // compute, so reusing it changes no bit of the output.
 //
 // The header (the layout and the keys) is allocated with the converter;
-// the rows, the quad rows and the workspace (the per-call scratch of the
-// x86-64 routes) each come in a block of their own when a kernel first
-// needs them (the rows with the first layout, the others at
-// sinc_weights_quads_ready and sinc_weights_workspace_ready), so that a
-// converter pays only for what its stream uses, and at most once: a block
-// stays until the converter is released. Where a block cannot be had the
-// routes that need it decline, and the weights are computed as they go
-// (the same bits, slower). The phase rows are the table's, shared by every
+// the rows, the quad rows and the workspace (the per-call scratch, which
+// like the quad rows only the x86-64 routes use) each come in a block of
+// their own when a kernel first needs them: the rows before a converter's
+// first call on a fast path (the driver's sinc_weights_rows_ready), since
+// every fast kernel looks rows up from its first frame on, the others at
+// sinc_weights_quads_ready and sinc_weights_workspace_ready in the routes.
+// So a converter pays only for what its stream uses, and at most once: a
+// block stays until the converter is released. Where one cannot be had the
+// routes that need it decline (a call without rows goes without the
+// cache), and the weights are computed as they go (the same bits, slower). The phase rows are the table's, shared by every
 // converter of the quality (sinc/table_phases.h).
 //
 // The cache owns its layout: sinc_weights_lay_out is the only code that
@@ -45,7 +47,8 @@ inline constexpr int SINC_WEIGHT_QUADS = 1024;
 inline constexpr int SINC_WEIGHT_QUADS = 0;
 #endif
 
-// The blocks a cache may add to its header, one bit each in `refused`.
+// The blocks a cache adds to its header when they are first needed, one
+// bit each in `refused`.
 enum { SINC_WEIGHTS_ROWS = 1, SINC_WEIGHTS_QUADS = 2, SINC_WEIGHTS_WORKSPACE = 4 };
 
 struct SINC_WEIGHTS {
@@ -65,7 +68,7 @@ struct SINC_WEIGHTS {
         int tap_offset;
         std::uint32_t generation;  // 0: none
     } missed[SINC_WEIGHT_ROWS];
-    double *rows_data;        // rows of row_len doubles; null until the first is filled
+    double *rows_data;        // rows of row_len doubles; null until sinc_weights_rows_ready
     // Quad rows: 4 x row_len doubles each, slots chosen by the first frame's
     // offset; keyed by the four offsets (no quad rows when quad_capacity is 0).
     std::int64_t quad_capacity;  // doubles of the quad rows' block
@@ -96,29 +99,35 @@ struct SINC_WEIGHTS {
     int scratch_taps;            // 0 while there is no workspace
     double *scratch;             // on a 64-byte boundary
     // The blocks added to the header, oldest first (freed newest first),
-    // and those that could not be had for the current layout.
+    // and those that could not be had since the converter's last reset.
     void *blocks[3];
     int block_count;
     int refused;
 };
 
 // Allocate the rows', the quad rows' or the workspace's block (`which`, one
-// of the enum above) where the cache has none yet; false when it cannot
-// (refused again until the next layout) or the build has none of that kind.
+// of the enum above) where the cache has none yet; false when it cannot (refused
+// again until sinc_weights_retry) or the build has none of that kind.
 // Called at most a few times in a converter's life: cold, so that the
 // kernels' loops around the ready tests stay as they were without it.
 [[gnu::cold]] bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which);
+
+// Lets the blocks refused so far be tried again (a converter's reset).
+void sinc_weights_retry(SINC_WEIGHTS *cache);
 
 // Bytes of the cache of a converter whose table has half_len + 2 entries and
 // `step` entries per period (the shared phases not counted).
 std::size_t sinc_weights_bytes(int half_len, int step);
 
-// A new, empty cache in a block of sinc_weights_bytes() bytes (null when the
-// allocation fails), reading the shared phases of the table where coeffs
-// (one of the library's tables) is given and the build has phases (null
-// when they cannot be built either); a copy with the same rows, sharing the
-// phases (null on failure); the release (null accepted; the phases stay).
-SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs = nullptr);
+// A new, empty cache (null when an allocation fails), reading the shared
+// phases of the table where coeffs (one of the library's tables) is given
+// and the build has phases (null when they cannot be built either), with
+// its rows' block, or, with rows_later, none until sinc_weights_rows_ready
+// (a converter's, whose driver tests it before each call); a copy with the
+// same rows, sharing the phases (null on failure); the release (null
+// accepted; the phases stay). sinc_weights_bytes() is what the cache's
+// blocks come to at the most.
+SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs = nullptr, bool rows_later = false);
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights);
 void sinc_weights_free(SINC_WEIGHTS *weights);
 
@@ -137,11 +146,6 @@ static inline void sinc_weights_lay_out(SINC_WEIGHTS *cache, int fixed_step, int
     cache->row_len = most;
     const std::int64_t fit = cache->capacity / most;
     cache->rows = static_cast<int>(fit < SINC_WEIGHT_ROWS ? fit : SINC_WEIGHT_ROWS);
-    // The rows' block comes with the first layout (every fast kernel looks
-    // rows up from its first frame on); a layout without it has no rows.
-    cache->refused = 0;
-    if (cache->rows > 0 && cache->rows_data == nullptr && !sinc_weights_reserve(cache, SINC_WEIGHTS_ROWS))
-        cache->rows = 0;
     cache->slot_scale =
         (static_cast<std::uint64_t>(cache->rows) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
     const std::int64_t quads_fit = cache->quad_capacity / (4 * static_cast<std::int64_t>(most));
@@ -170,10 +174,15 @@ static inline int sinc_weights_stride(const SINC_WEIGHTS *cache) { return cache-
 static inline bool sinc_weights_has_rows(const SINC_WEIGHTS *cache) { return cache->rows >= 1; }
 static inline bool sinc_weights_has_quads(const SINC_WEIGHTS *cache) { return cache->quads > 0; }
 
-// Whether the block of the quad rows or the workspace is there to be
-// written, allocated now where it was not: every quad row is filled after
-// its ready test, and every use of the lane window and the scratch follows
-// sinc_weights_workspace_ready. (The rows' block comes with the layout.)
+// Whether the block of the rows, the quad rows or the workspace is there to
+// be written, allocated now where it was not: a kernel is handed a cache
+// only after the rows' test (the driver's, once a call), every quad row is
+// filled after its ready test, and every use of the lane window and the
+// scratch follows sinc_weights_workspace_ready. The tests stay out of the
+// kernels' inner functions, whose inlining they would upset.
+static inline bool sinc_weights_rows_ready(SINC_WEIGHTS *cache) {
+    return cache->rows_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_ROWS);
+}
 static inline bool sinc_weights_quads_ready(SINC_WEIGHTS *cache) {
     return cache->quads_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_QUADS);
 }

@@ -34,8 +34,8 @@ const Kind kKinds[] = {{SRC_CONV_SINC_BEST, 1},    {SRC_CONV_SINC_MEDIUM, 2}, {S
 
 // The blocks an object owns, oldest first: object, record, buffer, and for
 // the sinc converters the cache of weight rows of their kernels, followed
-// by the blocks that cache took when its kernel first needed them (none
-// at creation).
+// by the blocks that cache took when its kernel first needed them (none at
+// creation).
 std::vector<void *> owned_blocks(SRC_STATE *state, int id) {
     if (id == SRC_CONV_ZOH)
         return {state, state->priv, static_cast<HOLD_STATE *>(state->priv)->last_frame};
@@ -352,7 +352,8 @@ TEST(Heap, ConversionAllocatesNothing) {
                 EXPECT_EQ(log.attempts, 0);
                 continue;
             }
-            // The first round's blocks are the caches' own, at most three each.
+            // The first round's blocks are the caches' own: at most the rows,
+            // the quad rows and the workspace.
             std::vector<void *> cache_blocks;
             for (SRC_STATE *state : {push, pull}) {
                 const std::vector<void *> owned = owned_blocks(state, k.id);
