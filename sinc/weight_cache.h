@@ -15,8 +15,9 @@
 // So a converter pays only for what its stream uses, and at most once: a
 // block stays until the converter is released. Where one cannot be had the
 // routes that need it decline (a call without rows goes without the
-// cache), and the weights are computed as they go (the same bits, slower). The phase rows are the table's, shared by every
-// converter of the quality (sinc/table_phases.h).
+// cache), and the weights are computed as they go (the same bits, slower).
+// The phase rows are the table's, shared by every converter of the quality
+// (sinc/table_phases.h).
 //
 // The cache owns its layout: sinc_weights_lay_out is the only code that
 // lays it out, and the kernels and the tests reach slots, rows and keys
@@ -106,10 +107,9 @@ struct SINC_WEIGHTS {
 };
 
 // Allocate the rows', the quad rows' or the workspace's block (`which`, one
-// of the enum above) where the cache has none yet; false when it cannot (refused
-// again until sinc_weights_retry) or the build has none of that kind.
-// Called at most a few times in a converter's life: cold, so that the
-// kernels' loops around the ready tests stay as they were without it.
+// of the enum above) where the cache has none yet; false when it cannot
+// (refused again until sinc_weights_retry) or the build has none of that
+// kind. Called at most a few times in a converter's life, hence cold.
 [[gnu::cold]] bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which);
 
 // Lets the blocks refused so far be tried again (a converter's reset).
