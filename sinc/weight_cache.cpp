@@ -81,11 +81,14 @@ double *aligned_64(const void *p) {
     return reinterpret_cast<double *>((reinterpret_cast<std::uintptr_t>(p) + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
-// A zero-filled block of `doubles` doubles that starts on a 64-byte
-// boundary (and of `more` doubles after them, again on one), kept among
-// the cache's blocks; null when it cannot be had.
+// A block of `doubles` doubles that starts on a 64-byte boundary (and of
+// `more` doubles after them, again on one), kept among the cache's blocks;
+// null when it cannot be had. Not zero-filled: what a kernel reads of a
+// row, a quad row, the window or the scratch it has written first (where a
+// lane reads past its walk, its products are never added), and clearing
+// megabytes would cost the first call of a stream what creation saves.
 double *add_block(SINC_WEIGHTS *w, std::int64_t doubles, std::int64_t more = 0) {
-    void *block = mem_zalloc(static_cast<std::size_t>(doubles + more) * sizeof(double) + 128);
+    void *block = mem_alloc(static_cast<std::size_t>(doubles + more) * sizeof(double) + 128);
     if (block == nullptr)
         return nullptr;
     w->blocks[w->block_count++] = block;

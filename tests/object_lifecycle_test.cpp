@@ -370,6 +370,44 @@ TEST(Heap, ConversionAllocatesNothing) {
     }
 }
 
+// The cache's blocks taken while converting are not cleared: a kernel must
+// write what it reads of them. With every such block full of NaNs when it
+// is handed out, each fast path still gives the plain kernel's bits, for
+// ratios that fill rows, quad rows, the period lanes' window and the
+// scratch (constant ratios, drifts on both sides of 1, a wide filter, a
+// ramp), in mono, stereo and 8 channels.
+TEST(Heap, CacheBlocksAreWrittenBeforeTheyAreRead) {
+    const double ratios[] = {48000.0 / 44100.0, 44100.0 / 48000.0, 1.000012, 0.999988, 44100.0 / 96000.0,
+                             8000.0 / 48000.0};
+    memory_probe::poison_plain_blocks(true);
+    for (int id = SRC_CONV_SINC_BEST; id <= SRC_CONV_SINC_FASTEST; ++id)
+        for (int channels : {1, 2, 8}) {
+            const std::vector<float> in = ramp_input(6000, channels);
+            for (double ratio : ratios) {
+                SRC_STATE *plain = src_new(id, channels, nullptr);
+                ASSERT_NE(plain, nullptr);
+                ASSERT_TRUE(sinc_select_kernel(plain, SINC_KERNEL_PLAIN));
+                const std::vector<float> expected = convert(plain, in, channels, ratio);
+                const std::vector<float> ramped = convert(plain, in, channels, ratio * 1.1);
+                src_delete(plain);
+                for (int path = SINC_KERNEL_PORTABLE; path < SINC_KERNEL_PATHS; ++path) {
+                    SRC_STATE *fast = src_new(id, channels, nullptr);
+                    ASSERT_NE(fast, nullptr);
+                    if (!sinc_select_kernel(fast, path)) {
+                        src_delete(fast);
+                        continue;
+                    }
+                    SCOPED_TRACE(testing::Message() << "id " << id << ", channels " << channels << ", ratio "
+                                                    << ratio << ", path " << path);
+                    EXPECT_EQ(convert(fast, in, channels, ratio), expected);
+                    EXPECT_EQ(convert(fast, in, channels, ratio * 1.1), ramped);
+                    src_delete(fast);
+                }
+            }
+        }
+    memory_probe::poison_plain_blocks(false);
+}
+
 // A block the cache cannot have costs only speed: the kernel computes the
 // weights it would have kept, to the same bits, and the call succeeds.
 TEST(Heap, ACacheBlockThatCannotBeHadChangesNoOutput) {
