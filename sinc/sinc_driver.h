@@ -290,10 +290,16 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         float *const out = data->data_out;
         SINC_FRAME *const queue = priv->queue;
         SincBatch batch{0, 0, 0};
+        // A fast kernel's cache has its rows from the first call on; a call
+        // whose rows cannot be had goes without the cache (its kernel then
+        // computes every weight, to the same bits). The plain kernel reads
+        // no cache.
+        SINC_WEIGHTS *const cache =
+            priv->kernel_path != SINC_KERNEL_PLAIN && sinc_weights_rows_ready(priv->weights) ? priv->weights
+                                                                                                : nullptr;
         auto flush = [&] {
             if (batch.queued > 0)
-                priv->kernel(queue, batch.queued, channels, left_acc, right_acc, out + batch.queued_at,
-                             priv->weights);
+                priv->kernel(queue, batch.queued, channels, left_acc, right_acc, out + batch.queued_at, cache);
             batch.queued = 0;
         };
         const long out_total = priv->call.out_total;

@@ -123,7 +123,8 @@ SRC_STATE *sinc_new(int converter_type, int channels, int *error) {
         *error = SRC_E_NOMEM;
         return nullptr;
     }
-    priv->weights = sinc_weights_new(priv->half_len, priv->step, priv->coeffs);
+    // The cache's rows come with the first call that needs them (sinc_driver.h).
+    priv->weights = sinc_weights_new(priv->half_len, priv->step, priv->coeffs, true);
     if (priv->weights == nullptr) {
         mem_free(priv->staging.buffer);
         mem_free(priv);
@@ -150,6 +151,8 @@ void sinc_clear(SRC_STATE *state) {
     // The zeros stand for the silence before the first input sample.
     std::memset(area.buffer, 0, static_cast<std::size_t>(area.buf_len) * sizeof(float));
     std::memset(area.buffer + area.buf_len, 0xAA, static_cast<std::size_t>(state->channels) * sizeof(float));
+    // A new stream may have the cache blocks an earlier one was refused.
+    sinc_weights_retry(priv->weights);
 }
 
 SRC_STATE *sinc_clone(SRC_STATE *state) {

@@ -50,12 +50,6 @@ std::int64_t lanes_capacity_for(int half_len, int step) {
 #endif
 }
 
-// The phase rows of a table of half_len + 2 entries, `step` a period:
-// enough rows of whole periods to hold every entry.
-int phase_len_for(int half_len, int step) {
-    return (half_len + 2 + step - 1) / step;
-}
-
 // Taps per walk and lane of the scratch quad rows: the walks of the quad
 // rows, rounded up to whole vectors of eight.
 int scratch_taps_for(int half_len, int step) {
@@ -63,126 +57,158 @@ int scratch_taps_for(int half_len, int step) {
     return (static_cast<int>(reach) + 2 + 7) & ~7;
 }
 
-// What a cache holds besides its rows and quad rows: the lane window, the
-// phases and the scratch (x86-64 builds only; elsewhere none).
+// What a cache may hold besides its header: rows, quad rows, the lane
+// window and the scratch (the last three in x86-64 builds only).
 struct Capacities {
     std::int64_t rows = 0, quads = 0, lanes = 0;  // doubles
-    std::int64_t phase_floats = 0;
-    int phase_len = 0;
     int scratch_taps = 0;
 };
 
-Capacities capacities_for(int half_len, int step, bool phases) {
+Capacities capacities_for(int half_len, int step) {
     Capacities c;
     c.rows = capacity_for(half_len, step);
     c.quads = quad_capacity_for(half_len, step);
     c.lanes = lanes_capacity_for(half_len, step);
 #if defined(__x86_64__)
-    if (phases) {
-        c.phase_len = phase_len_for(half_len, step);
-        c.phase_floats = static_cast<std::int64_t>(c.phase_len) * step + kPhaseSlack;
-    }
     c.scratch_taps = scratch_taps_for(half_len, step);
-#else
-    static_cast<void>(phases);
 #endif
     return c;
 }
 
-std::int64_t scratch_doubles(const Capacities &c) { return 3 * 8 * static_cast<std::int64_t>(c.scratch_taps); }
-
-std::size_t bytes_for(const Capacities &c) {
-    // Room to start the rows, the lane window and the scratch on 64-byte
-    // boundaries.
-    return sizeof(SINC_WEIGHTS) + 192 +
-           static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c)) * sizeof(double) +
-           static_cast<std::size_t>(c.phase_floats) * sizeof(float);
-}
+std::int64_t scratch_doubles(int scratch_taps) { return 3 * 8 * static_cast<std::int64_t>(scratch_taps); }
 
 double *aligned_64(const void *p) {
     return reinterpret_cast<double *>((reinterpret_cast<std::uintptr_t>(p) + 63) & ~static_cast<std::uintptr_t>(63));
 }
 
-SINC_WEIGHTS *make(const Capacities &c, int step) {
-    auto *w = static_cast<SINC_WEIGHTS *>(mem_zalloc(bytes_for(c)));
-    if (w == nullptr)
+// A block of `doubles` doubles that starts on a 64-byte boundary (and of
+// `more` doubles after them, again on one), kept among the cache's blocks;
+// null when it cannot be had. Not zero-filled: what a kernel reads of a
+// row, a quad row, the window or the scratch it has written first (where a
+// lane reads past its walk, its products are never added), and clearing
+// megabytes would cost the first call of a stream what creation saves.
+double *add_block(SINC_WEIGHTS *w, std::int64_t doubles, std::int64_t more = 0) {
+    void *block = mem_alloc(static_cast<std::size_t>(doubles + more) * sizeof(double) + 128);
+    if (block == nullptr)
         return nullptr;
-    w->capacity = c.rows;
-    w->quad_capacity = c.quads;
-    w->lanes_capacity = c.lanes;
-    w->rows_data = aligned_64(w + 1);
-    w->quads_data = w->rows_data + c.rows;
-    w->lanes_data = aligned_64(w->quads_data + c.quads);
-    // The scratch on a cache line of its own (its vectors are whole lines),
-    // the phases after it.
-    w->scratch_taps = c.scratch_taps;
-    w->scratch = aligned_64(w->lanes_data + c.lanes);
-    w->phase_len = c.phase_len;
-    w->phase_rows = c.phase_len > 0 ? step : 0;
-    w->phases = reinterpret_cast<const float *>(w->scratch + scratch_doubles(c));
-    return w;
+    w->blocks[w->block_count++] = block;
+    return aligned_64(block);
 }
 
-// Row p of the phases: entries p + j x step for j = phase_len - 1 down to 0,
-// 0 past the table's end (half_len + 2 entries).
-void fill_phases(SINC_WEIGHTS *w, const float *coeffs, int half_len, int step) {
-    float *const rows = const_cast<float *>(w->phases);
-    w->phase_table = coeffs;
-    const int n = half_len + 2;
-    for (int p = 0; p < step; ++p)
-        for (int u = 0; u < w->phase_len; ++u) {
-            const int k = p + (w->phase_len - 1 - u) * step;
-            rows[static_cast<std::int64_t>(p) * w->phase_len + u] = k < n ? coeffs[k] : 0.0f;
-        }
+// The block of the rows (`capacity` doubles) or of the quad rows
+// (`quad_capacity`), into *data; where `from` is given (the block of the
+// cache copied), with its contents.
+bool add_rows_block(SINC_WEIGHTS *w, std::int64_t doubles, double **data, const double *from = nullptr) {
+    double *const block = add_block(w, doubles);
+    if (block == nullptr)
+        return false;
+    if (from != nullptr)
+        std::memcpy(block, from, static_cast<std::size_t>(doubles) * sizeof(double));
+    *data = block;
+    return true;
+}
+
+// The workspace: the lane window, then the scratch on a cache line of its
+// own (its vectors are whole lines).
+bool add_workspace(SINC_WEIGHTS *w) {
+    double *const lanes = add_block(w, w->lanes_wanted, scratch_doubles(w->scratch_wanted) + 8);
+    if (lanes == nullptr)
+        return false;
+    w->lanes_data = lanes;
+    w->lanes_capacity = w->lanes_wanted;
+    w->scratch = aligned_64(lanes + w->lanes_wanted);
+    w->scratch_taps = w->scratch_wanted;
+    return true;
 }
 
 }  // namespace
 
-std::size_t sinc_weights_bytes(int half_len, int step, bool phases) {
-    return bytes_for(capacities_for(half_len, step, phases));
+std::size_t sinc_weights_bytes(int half_len, int step) {
+    const Capacities c = capacities_for(half_len, step);
+    return sizeof(SINC_WEIGHTS) + 3 * 128 +
+           static_cast<std::size_t>(c.rows + c.quads + c.lanes + scratch_doubles(c.scratch_taps) + 8) * sizeof(double);
 }
 
-SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs) {
-    const Capacities c = capacities_for(half_len, step, coeffs != nullptr);
-    SINC_WEIGHTS *w = make(c, step);
-    if (w != nullptr && c.phase_len > 0)
-        fill_phases(w, coeffs, half_len, step);
+SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs, bool rows_later) {
+    // The shared phases first: when they cannot be had there is nothing of
+    // the cache's own to free.
+    const SINC_PHASES *phases = nullptr;
+    if (coeffs != nullptr && kSincHasPhases) {
+        phases = sinc_phases_of(coeffs, half_len, step);
+        if (phases == nullptr)
+            return nullptr;
+    }
+    auto *w = static_cast<SINC_WEIGHTS *>(mem_zalloc(sizeof(SINC_WEIGHTS)));
+    if (w == nullptr)
+        return nullptr;
+    const Capacities c = capacities_for(half_len, step);
+    w->capacity = c.rows;
+    w->quad_capacity = c.quads;
+    w->lanes_wanted = c.lanes;
+    w->scratch_wanted = c.scratch_taps;
+    w->phases = phases;
+    if (!rows_later && w->capacity > 0 && !add_rows_block(w, w->capacity, &w->rows_data)) {
+        sinc_weights_free(w);
+        return nullptr;
+    }
     return w;
+}
+
+bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which) {
+    if ((cache->refused & which) != 0)
+        return false;
+    bool added = false;
+    switch (which) {
+    case SINC_WEIGHTS_ROWS:
+        added = cache->rows_data != nullptr ||
+                (cache->capacity > 0 && add_rows_block(cache, cache->capacity, &cache->rows_data));
+        break;
+    case SINC_WEIGHTS_QUADS:
+        added = cache->quads_data != nullptr ||
+                (cache->quad_capacity > 0 && add_rows_block(cache, cache->quad_capacity, &cache->quads_data));
+        break;
+    case SINC_WEIGHTS_WORKSPACE:
+        added = cache->scratch != nullptr || (cache->scratch_wanted > 0 && add_workspace(cache));
+        break;
+    default: break;
+    }
+    if (!added)
+        cache->refused |= which;
+    return added;
 }
 
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
-    Capacities c;
-    c.rows = weights->capacity;
-    c.quads = weights->quad_capacity;
-    c.lanes = weights->lanes_capacity;
-    c.phase_len = weights->phase_len;
-    c.phase_floats = weights->phase_len > 0
-                         ? static_cast<std::int64_t>(weights->phase_len) * weights->phase_rows + kPhaseSlack
-                         : 0;
-    c.scratch_taps = weights->scratch_taps;
-    SINC_WEIGHTS *w = make(c, weights->phase_rows);
+    auto *w = static_cast<SINC_WEIGHTS *>(mem_alloc(sizeof(SINC_WEIGHTS)));
     if (w == nullptr)
         return nullptr;
-    // Everything but the pointers into the block, which are the copy's own;
-    // the lane window and the scratch hold nothing between calls.
-    double *const rows = w->rows_data;
-    double *const quads = w->quads_data;
-    double *const lanes = w->lanes_data;
-    double *const scratch = w->scratch;
-    const float *const phases = w->phases;
+    // The header as it is (the phases are shared); the rows and quad rows
+    // that exist copied into blocks of the copy's own; no workspace, which
+    // holds nothing between calls.
     std::memcpy(static_cast<void *>(w), weights, sizeof *w);
-    w->rows_data = rows;
-    w->quads_data = quads;
-    w->lanes_data = lanes;
-    w->scratch = scratch;
-    w->phases = phases;
-    std::memcpy(rows, weights->rows_data,
-                static_cast<std::size_t>(weights->capacity + weights->quad_capacity) * sizeof(double));
-    std::memcpy(const_cast<float *>(phases), weights->phases, static_cast<std::size_t>(c.phase_floats) * sizeof(float));
+    w->rows_data = nullptr;
+    w->quads_data = nullptr;
+    w->lanes_data = nullptr;
+    w->lanes_capacity = 0;
+    w->scratch = nullptr;
+    w->scratch_taps = 0;
+    w->block_count = 0;
+    if ((weights->rows_data != nullptr && !add_rows_block(w, w->capacity, &w->rows_data, weights->rows_data)) ||
+        (weights->quads_data != nullptr &&
+         !add_rows_block(w, w->quad_capacity, &w->quads_data, weights->quads_data))) {
+        sinc_weights_free(w);
+        return nullptr;
+    }
     return w;
 }
 
+void sinc_weights_retry(SINC_WEIGHTS *cache) { cache->refused = 0; }
+
 void sinc_weights_free(SINC_WEIGHTS *weights) {
+    if (weights == nullptr)
+        return;
+    // Newest first, the header last.
+    for (int b = weights->block_count; b-- > 0;)
+        mem_free(weights->blocks[b]);
     mem_free(weights);
 }
 

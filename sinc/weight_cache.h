@@ -5,7 +5,20 @@
 // frame to frame. A row holds exactly the doubles the plain kernel would
 // compute, so reusing it changes no bit of the output.
 //
-// One block per converter, allocated at creation, never during processing.
+// The header (the layout and the keys) is allocated with the converter;
+// the rows, the quad rows and the workspace (the per-call scratch, which
+// like the quad rows only the x86-64 routes use) each come in a block of
+// their own when a kernel first needs them: the rows before a converter's
+// first call on a fast path (the driver's sinc_weights_rows_ready), since
+// every fast kernel looks rows up from its first frame on, the others at
+// sinc_weights_quads_ready and sinc_weights_workspace_ready in the routes.
+// So a converter pays only for what its stream uses, and at most once: a
+// block stays until the converter is released. Where one cannot be had the
+// routes that need it decline (a call without rows goes without the
+// cache), and the weights are computed as they go (the same bits, slower).
+// The phase rows are the table's, shared by every converter of the quality
+// (sinc/table_phases.h).
+//
 // The cache owns its layout: sinc_weights_lay_out is the only code that
 // lays it out, and the kernels and the tests reach slots, rows and keys
 // only through the accessors below. Filling is the caller's: a kernel that
@@ -20,16 +33,27 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sinc/table_phases.h"
+
 // Most rows kept at once.
 inline constexpr int SINC_WEIGHT_ROWS = 1024;
 
 // Four frames summed together, one per vector lane, read their weights
 // faster when the four rows lie interleaved, tap by tap: a quad row. Most
-// quad rows kept at once (x86-64 builds only, see sinc_weights_bytes).
+// quad rows kept at once. Only the x86-64 kernels read them; other builds
+// have none, nor their keys.
+#if defined(__x86_64__)
 inline constexpr int SINC_WEIGHT_QUADS = 1024;
+#else
+inline constexpr int SINC_WEIGHT_QUADS = 0;
+#endif
+
+// The blocks a cache adds to its header when they are first needed, one
+// bit each in `refused`.
+enum { SINC_WEIGHTS_ROWS = 1, SINC_WEIGHTS_QUADS = 2, SINC_WEIGHTS_WORKSPACE = 4 };
 
 struct SINC_WEIGHTS {
-    std::int64_t capacity;    // doubles in `rows_data`
+    std::int64_t capacity;    // doubles of the rows' block
     int fixed_step;           // the stride the rows are laid out for; 0 before the first frame
     int row_len;              // doubles per row for that stride
     int rows;                 // rows that fit, at most SINC_WEIGHT_ROWS
@@ -45,54 +69,65 @@ struct SINC_WEIGHTS {
         int tap_offset;
         std::uint32_t generation;  // 0: none
     } missed[SINC_WEIGHT_ROWS];
-    double *rows_data;        // rows of row_len doubles, in the same block after this header
+    double *rows_data;        // rows of row_len doubles; null until sinc_weights_rows_ready
     // Quad rows: 4 x row_len doubles each, slots chosen by the first frame's
     // offset; keyed by the four offsets (no quad rows when quad_capacity is 0).
-    std::int64_t quad_capacity;  // doubles in `quads_data`
+    std::int64_t quad_capacity;  // doubles of the quad rows' block
     int quads;                   // quad rows that fit for the stride, at most SINC_WEIGHT_QUADS
     std::uint64_t quad_scale;    // quads x 2^32 / (fixed_step + 1)
     struct {
         int tap_offset[4];
         std::uint32_t generation;  // 0: never filled
-    } quad_key[SINC_WEIGHT_QUADS];
-    double *quads_data;          // after the rows, in the same block
-    // The window of the routes that sum frames a period of offsets apart
-    // (x86-64 builds only; none when lanes_capacity is 0): samples in double,
-    // laid out for the lanes, rebuilt by the kernel for each run it sums.
-    std::int64_t lanes_capacity; // doubles in `lanes_data`
-    double *lanes_data;          // after the quad rows, on a 64-byte boundary
-    // The table in phase-major order (x86-64 builds only; no phases when
-    // phase_len is 0): row p holds the entries p + j x step for j from
-    // phase_len - 1 down to 0 (0 past the table's end), so that the taps
-    // of a walk of a whole-entry stride, outermost first, are consecutive
-    // floats of one row. After the quad rows, in the same block, with
-    // kPhaseSlack zeros after the last row.
-    int phase_len;               // floats per row
-    int phase_rows;              // rows: the table's step
-    const float *phase_table;    // the table they are of
-    const float *phases;
+    } quad_key[SINC_WEIGHT_QUADS > 0 ? SINC_WEIGHT_QUADS : 1];
+    double *quads_data;          // null until the first quad row is filled
+    // The workspace: what a kernel call writes before it reads, and no
+    // later call reads again, so a clone has none of its own until it
+    // needs one. First, the window of the routes that sum frames a period
+    // of offsets apart (x86-64 builds only): samples in double, laid out
+    // for the lanes, rebuilt by the kernel for each run it sums.
+    std::int64_t lanes_wanted;   // doubles the window holds once the workspace exists
+    std::int64_t lanes_capacity; // doubles in `lanes_data`: 0 while there is no workspace
+    double *lanes_data;          // on a 64-byte boundary
+    // The table in phase-major order (sinc/table_phases.h), shared with
+    // every converter of the quality: read, never owned (null: none, as in
+    // builds other than x86-64).
+    const SINC_PHASES *phases;
     // Room for the quad rows of eight frames (two quads) whose weights are
     // computed as they are summed, none of them kept, and for their walks'
     // weights before they are interleaved: three units of 8 x scratch_taps
-    // doubles, scratch_taps taps per walk and lane (x86-64 builds only,
-    // else 0).
-    int scratch_taps;
-    double *scratch;
+    // doubles, scratch_taps taps per walk and lane (x86-64 builds only).
+    int scratch_wanted;          // scratch_taps once the workspace exists
+    int scratch_taps;            // 0 while there is no workspace
+    double *scratch;             // on a 64-byte boundary
+    // The blocks added to the header, oldest first (freed newest first),
+    // and those that could not be had since the converter's last reset.
+    void *blocks[3];
+    int block_count;
+    int refused;
 };
 
-// Zeros after the last phase row, so that a vector load that starts at a
-// walk's last tap stays in the block.
-inline constexpr int kPhaseSlack = 16;
+// Allocate the rows', the quad rows' or the workspace's block (`which`, one
+// of the enum above) where the cache has none yet; false when it cannot
+// (refused again until sinc_weights_retry) or the build has none of that
+// kind. Called at most a few times in a converter's life, hence cold.
+[[gnu::cold]] bool sinc_weights_reserve(SINC_WEIGHTS *cache, int which);
+
+// Lets the blocks refused so far be tried again (a converter's reset).
+void sinc_weights_retry(SINC_WEIGHTS *cache);
 
 // Bytes of the cache of a converter whose table has half_len + 2 entries and
-// `step` entries per period (with its phases where `phases` is set).
-std::size_t sinc_weights_bytes(int half_len, int step, bool phases = false);
+// `step` entries per period (the shared phases not counted).
+std::size_t sinc_weights_bytes(int half_len, int step);
 
-// A new, empty cache in a block of sinc_weights_bytes() bytes (null when the
-// allocation fails), with the table's phases where coeffs (the table) is
-// given; a copy with the same rows (null on failure); the release (null
-// accepted).
-SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs = nullptr);
+// A new, empty cache (null when an allocation fails), reading the shared
+// phases of the table where coeffs (one of the library's tables) is given
+// and the build has phases (null when they cannot be built either), with
+// its rows' block, or, with rows_later, none until sinc_weights_rows_ready
+// (a converter's, whose driver tests it before each call); a copy with the
+// same rows, sharing the phases (null on failure); the release (null
+// accepted; the phases stay). sinc_weights_bytes() is what the cache's
+// blocks come to at the most.
+SINC_WEIGHTS *sinc_weights_new(int half_len, int step, const float *coeffs = nullptr, bool rows_later = false);
 SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights);
 void sinc_weights_free(SINC_WEIGHTS *weights);
 
@@ -139,12 +174,33 @@ static inline int sinc_weights_stride(const SINC_WEIGHTS *cache) { return cache-
 static inline bool sinc_weights_has_rows(const SINC_WEIGHTS *cache) { return cache->rows >= 1; }
 static inline bool sinc_weights_has_quads(const SINC_WEIGHTS *cache) { return cache->quads > 0; }
 
+// Whether the block of the rows, the quad rows or the workspace is there to
+// be written, allocated now where it was not: a kernel is handed a cache
+// only after the rows' test (the driver's, once a call), every quad row is
+// filled after its ready test, and every use of the lane window and the
+// scratch follows sinc_weights_workspace_ready. The tests stay out of the
+// kernels' inner functions, whose inlining they would upset.
+static inline bool sinc_weights_rows_ready(SINC_WEIGHTS *cache) {
+    return cache->rows_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_ROWS);
+}
+static inline bool sinc_weights_quads_ready(SINC_WEIGHTS *cache) {
+    return cache->quads_data != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_QUADS);
+}
+static inline bool sinc_weights_workspace_ready(SINC_WEIGHTS *cache) {
+    return cache->scratch != nullptr || sinc_weights_reserve(cache, SINC_WEIGHTS_WORKSPACE);
+}
+
 // The lane window: `entries` entries of `per_entry` doubles fit in it.
 static inline bool sinc_weights_lanes_fit(const SINC_WEIGHTS *cache, std::int64_t entries, int per_entry) {
     return entries * per_entry <= cache->lanes_capacity;
 }
 
 static inline double *sinc_weights_lanes(const SINC_WEIGHTS *cache) { return cache->lanes_data; }
+
+// Entries of `per_entry` doubles the lane window holds (0: no window).
+static inline std::int64_t sinc_weights_lane_entries(const SINC_WEIGHTS *cache, int per_entry) {
+    return cache->lanes_capacity / per_entry;
+}
 
 // The read bound of every slot: taps [first, first + count) of a row lie
 // within its row_len doubles, and those of a quad row within its row_len
@@ -239,15 +295,15 @@ static inline void sinc_weights_quad_filled(SINC_WEIGHTS *cache, int qslot, int 
 
 // ---- phases and scratch ----------------------------------------------------
 
-static inline bool sinc_weights_has_phases(const SINC_WEIGHTS *cache) { return cache->phase_len > 0; }
-static inline const float *sinc_weights_phases_of(const SINC_WEIGHTS *cache) { return cache->phase_table; }
-static inline int sinc_weights_phase_step(const SINC_WEIGHTS *cache) { return cache->phase_rows; }
-static inline int sinc_weights_phase_len(const SINC_WEIGHTS *cache) { return cache->phase_len; }
+static inline bool sinc_weights_has_phases(const SINC_WEIGHTS *cache) { return cache->phases != nullptr; }
+static inline const float *sinc_weights_phases_of(const SINC_WEIGHTS *cache) { return cache->phases->table; }
+static inline int sinc_weights_phase_step(const SINC_WEIGHTS *cache) { return cache->phases->step; }
+static inline int sinc_weights_phase_len(const SINC_WEIGHTS *cache) { return cache->phases->len; }
 
-// The floats of the phase row that starts with table entry p + (phase_len
-// - 1) x step, 0 <= p < step.
+// The floats of the phase row that starts with table entry p + (len - 1) x
+// step, 0 <= p < step.
 static inline const float *sinc_weights_phase(const SINC_WEIGHTS *cache, int p) {
-    return cache->phases + static_cast<std::int64_t>(p) * cache->phase_len;
+    return cache->phases->rows + static_cast<std::int64_t>(p) * cache->phases->len;
 }
 
 // The scratch: `unit` 0 or 1 a quad row (4 x 2 x scratch_taps doubles), 2
@@ -262,5 +318,11 @@ static inline double *sinc_weights_scratch(const SINC_WEIGHTS *cache, int unit) 
 static inline bool sinc_weights_scratch_fits(const SINC_WEIGHTS *cache, int m) {
     return m <= cache->scratch_taps;
 }
+
+// Whether there is a scratch (x86-64 builds only, once the workspace exists).
+static inline bool sinc_weights_has_scratch(const SINC_WEIGHTS *cache) { return cache->scratch_taps > 0; }
+
+// Doubles a lane of a scratch quad row holds (both walks).
+static inline int sinc_weights_scratch_lane(const SINC_WEIGHTS *cache) { return 2 * cache->scratch_taps; }
 
 #endif

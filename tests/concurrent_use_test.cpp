@@ -24,14 +24,20 @@ struct Case {
     bool pull;
 };
 
+// Six cases a converter type, in this order: 1, 2 and 3 channels, push then
+// pull mode. A drift (1.000012) is among the ratios: its weights are
+// computed from the table that every converter of a quality shares.
+constexpr int kCasesPerType = 6;
+constexpr int kDriftCase = 2;  // of each type's six: 2 channels, push mode
+
 std::vector<Case> all_cases() {
     std::vector<Case> cases;
-    const double ratios[] = {48000.0 / 44100.0, 0.5, 3.0};
+    const double ratios[] = {48000.0 / 44100.0, 0.5, 1.000012, 3.0};
     int n = 0;
     for (int id = SRC_CONV_SINC_BEST; id <= SRC_CONV_LINEAR; ++id)
         for (int channels : {1, 2, 3})
             for (bool pull : {false, true})
-                cases.push_back({id, channels, ratios[n++ % 3], pull});
+                cases.push_back({id, channels, ratios[n++ % 4], pull});
     return cases;
 }
 
@@ -145,21 +151,25 @@ TEST(ConcurrentUse, ThreadsGetTheOutputOfOneThreadForEveryConverter) {
     constexpr int kRounds = 2;
     const std::vector<Case> cases = all_cases();
 
-    // First, before any other converter exists in the process, every thread
-    // creates and deletes one converter of each type at once: whatever the
-    // library sets up on its first creation is set up under contention.
+    // First, before any other converter exists in the process (this test
+    // has a program of its own), every thread creates a converter of each
+    // type and converts a stream with it, two threads starting at once with
+    // a drift of each sinc quality: whatever the library sets up on the
+    // first creation of a quality (the table its converters share) is set
+    // up under contention, and read by the other threads as it is.
+    const auto first_case = [&](int t, size_t k) {
+        const size_t start = static_cast<size_t>(t % 3) * kCasesPerType + kDriftCase;
+        return (k + start) % cases.size();
+    };
+    std::vector<std::vector<std::vector<float>>> first(kThreads);
     {
         std::latch start(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&start] {
+            threads.emplace_back([&, t] {
                 start.arrive_and_wait();
-                for (int id = SRC_CONV_SINC_BEST; id <= SRC_CONV_LINEAR; ++id) {
-                    int error = -1;
-                    SRC_STATE *s = src_new(id, 2, &error);
-                    EXPECT_NE(s, nullptr) << "src_new: " << error;
-                    src_delete(s);
-                }
+                for (size_t k = 0; k < cases.size(); ++k)
+                    first[t].push_back(run_case(cases[first_case(t, k)]));
             });
         for (std::thread &t : threads)
             t.join();
@@ -170,6 +180,13 @@ TEST(ConcurrentUse, ThreadsGetTheOutputOfOneThreadForEveryConverter) {
         reference.push_back(run_case(c));
         ASSERT_GT(reference.back().size(), 0u);
     }
+    for (int t = 0; t < kThreads; ++t)
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const size_t i = first_case(t, k);
+            EXPECT_TRUE(same_bits(first[t][k], reference[i]))
+                << "thread " << t << ", the first converters: converter " << cases[i].id << ", "
+                << cases[i].channels << " channels, " << (cases[i].pull ? "pull" : "push") << " mode";
+        }
 
     // Each thread walks all cases from its own starting point, so that
     // different types run side by side.

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "frame/memory.h"
@@ -14,6 +15,13 @@ bool armed = false;
 int fail_index = -1;
 Log log;
 std::size_t read_only_from = 0;
+bool poison = false;
+
+void *poisoned(void *block, std::size_t bytes, bool zeroed) {
+    if (block != nullptr && poison && !zeroed)
+        std::memset(block, 0xFF, bytes);
+    return block;
+}
 std::vector<std::pair<void *, std::size_t>> mappings;
 
 void *map_read_only(std::size_t bytes) {
@@ -38,11 +46,11 @@ void *allocate(std::size_t bytes, bool zeroed) {
     if (zeroed && read_only_from > 0 && bytes >= read_only_from)
         return map_read_only(bytes);
     if (!armed)
-        return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+        return poisoned(zeroed ? std::calloc(1, bytes) : std::malloc(bytes), bytes, zeroed);
     const int index = log.attempts++;
     if (index == fail_index)
         return nullptr;
-    void *block = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+    void *block = poisoned(zeroed ? std::calloc(1, bytes) : std::malloc(bytes), bytes, zeroed);
     if (block != nullptr)
         log.allocations.push_back({block, bytes, zeroed});
     return block;
@@ -65,6 +73,8 @@ Log disarm() {
 }
 
 void read_only_zero_blocks(std::size_t bytes) { read_only_from = bytes; }
+
+void poison_plain_blocks(bool on) { poison = on; }
 
 }  // namespace memory_probe
 

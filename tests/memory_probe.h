@@ -33,6 +33,11 @@ Log disarm();
 // they are freed.
 void read_only_zero_blocks(std::size_t bytes);
 
+// While on, every allocation that does not promise zeros is filled with
+// 0xFF bytes (each double a NaN) before it is handed out, so that code that
+// reads such memory before writing it shows in its results.
+void poison_plain_blocks(bool on);
+
 }  // namespace memory_probe
 
 #endif

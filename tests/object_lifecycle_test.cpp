@@ -33,16 +33,22 @@ const Kind kKinds[] = {{SRC_CONV_SINC_BEST, 1},    {SRC_CONV_SINC_MEDIUM, 2}, {S
                        {SRC_CONV_LINEAR, 2},       {SRC_CONV_LINEAR, 7}};
 
 // The blocks an object owns, oldest first: object, record, buffer, and for
-// the sinc converters the cache of weight rows of their kernels.
+// the sinc converters the cache of weight rows of their kernels, followed
+// by the blocks that cache took when its kernel first needed them (none at
+// creation).
 std::vector<void *> owned_blocks(SRC_STATE *state, int id) {
     if (id == SRC_CONV_ZOH)
         return {state, state->priv, static_cast<HOLD_STATE *>(state->priv)->last_frame};
     if (id == SRC_CONV_LINEAR)
         return {state, state->priv, static_cast<LINEAR_STATE *>(state->priv)->last_frame};
     const auto *priv = static_cast<SINC_STATE *>(state->priv);
-    return {state, state->priv, priv->staging.buffer, priv->weights};
+    std::vector<void *> blocks{state, state->priv, priv->staging.buffer, priv->weights};
+    for (int b = 0; b < priv->weights->block_count; ++b)
+        blocks.push_back(priv->weights->blocks[b]);
+    return blocks;
 }
 
+// The blocks of a new object.
 int block_count(int id) { return id == SRC_CONV_ZOH || id == SRC_CONV_LINEAR ? 3 : 4; }
 
 std::size_t buffer_bytes(SRC_STATE *state, int id) {
@@ -235,7 +241,10 @@ TEST(Heap, SimpleReleasesEverythingItAllocated) {
         memory_probe::arm();
         EXPECT_EQ(src_simple(&data, k.id, k.channels), SRC_E_OK);
         const Log log = memory_probe::disarm();
-        EXPECT_EQ(log.allocations.size(), static_cast<std::size_t>(block_count(k.id)));
+        // The object's blocks, and those its cache took while converting.
+        EXPECT_GE(log.allocations.size(), static_cast<std::size_t>(block_count(k.id)));
+        if (k.id == SRC_CONV_ZOH || k.id == SRC_CONV_LINEAR)
+            EXPECT_EQ(log.allocations.size(), static_cast<std::size_t>(block_count(k.id)));
         EXPECT_EQ(log.frees, reversed(blocks_of(log.allocations)));
     }
 }
@@ -250,7 +259,13 @@ TEST(Heap, FailedCloneFreesItsPartialCopyAndLeavesTheSourceStreaming) {
         const std::vector<float> first = ramp_input(300, k.channels);
         EXPECT_EQ(convert(source, first, k.channels, 1.25), convert(reference, first, k.channels, 1.25));
 
-        for (int fail_at = 0; fail_at < block_count(k.id); ++fail_at) {
+        // Every allocation of a clone (the object's blocks, then a copy of
+        // each cache block that holds rows) fails in turn.
+        memory_probe::arm();
+        src_delete(src_clone(source, nullptr));
+        const int clone_blocks = memory_probe::disarm().attempts;
+        EXPECT_GE(clone_blocks, block_count(k.id));
+        for (int fail_at = 0; fail_at < clone_blocks; ++fail_at) {
             SCOPED_TRACE(testing::Message() << "failing allocation " << fail_at);
             memory_probe::arm(fail_at);
             int error = -1;
@@ -272,7 +287,7 @@ TEST(Heap, FailedCloneFreesItsPartialCopyAndLeavesTheSourceStreaming) {
         SRC_STATE *copy = src_clone(source, nullptr);
         const Log log = memory_probe::disarm();
         ASSERT_NE(copy, nullptr);
-        ASSERT_EQ(log.allocations.size(), static_cast<std::size_t>(block_count(k.id)));
+        ASSERT_EQ(log.allocations.size(), static_cast<std::size_t>(clone_blocks));
         EXPECT_EQ(blocks_of(log.allocations), owned_blocks(copy, k.id));
         EXPECT_EQ(log.allocations[2].bytes, buffer_bytes(source, k.id));
         EXPECT_NE(owned_blocks(copy, k.id)[2], owned_blocks(source, k.id)[2]);
@@ -303,6 +318,11 @@ long supply(void *opaque, float **data) {
     return n;
 }
 
+// Conversion allocates nothing, but for the blocks a sinc converter's
+// cache takes when its kernel first needs them (rows, quad rows, the
+// workspace: each once, kept until the converter is released). So the
+// second time round, and after a reset, the same conversions allocate
+// nothing at all.
 TEST(Heap, ConversionAllocatesNothing) {
     for (const Kind &k : kKinds) {
         SCOPED_TRACE(testing::Message() << "id " << k.id << ", channels " << k.channels);
@@ -312,22 +332,113 @@ TEST(Heap, ConversionAllocatesNothing) {
         ASSERT_NE(push, nullptr);
         ASSERT_NE(pull, nullptr);
         std::vector<float> out(static_cast<std::size_t>(400 * k.channels));
+        const bool sinc = k.id <= SRC_CONV_SINC_FASTEST;
 
-        memory_probe::arm();
-        convert(push, ramp_input(100, k.channels), k.channels, 2.0);
-        convert(push, ramp_input(100, k.channels), k.channels, 0.5);
-        long made = 0;
-        for (int i = 0; i < 3; ++i)
-            made += src_callback_read(pull, 0.8, 100, out.data());
-        src_reset(push);
-        src_reset(pull);
-        const Log log = memory_probe::disarm();
-        EXPECT_GT(made, 0);
-        EXPECT_EQ(log.attempts, 0);
-        EXPECT_TRUE(log.frees.empty());
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::Message() << "round " << round);
+            s.offset = 0;
+            memory_probe::arm();
+            convert(push, ramp_input(100, k.channels), k.channels, 2.0);
+            convert(push, ramp_input(100, k.channels), k.channels, 0.5);
+            long made = 0;
+            for (int i = 0; i < 3; ++i)
+                made += src_callback_read(pull, 0.8, 100, out.data());
+            src_reset(push);
+            src_reset(pull);
+            const Log log = memory_probe::disarm();
+            EXPECT_GT(made, 0);
+            EXPECT_TRUE(log.frees.empty());
+            if (round == 1 || !sinc) {
+                EXPECT_EQ(log.attempts, 0);
+                continue;
+            }
+            // The first round's blocks are the caches' own: at most the rows,
+            // the quad rows and the workspace.
+            std::vector<void *> cache_blocks;
+            for (SRC_STATE *state : {push, pull}) {
+                const std::vector<void *> owned = owned_blocks(state, k.id);
+                EXPECT_LE(owned.size(), static_cast<std::size_t>(block_count(k.id) + 3));
+                cache_blocks.insert(cache_blocks.end(), owned.begin() + block_count(k.id), owned.end());
+            }
+            std::vector<void *> allocated = blocks_of(log.allocations);
+            std::sort(allocated.begin(), allocated.end());
+            std::sort(cache_blocks.begin(), cache_blocks.end());
+            EXPECT_EQ(allocated, cache_blocks);
+        }
         src_delete(pull);
         src_delete(push);
     }
+}
+
+// The cache's blocks taken while converting are not cleared: a kernel must
+// write what it reads of them. With every such block full of NaNs when it
+// is handed out, each fast path still gives the plain kernel's bits, for
+// ratios that fill rows, quad rows, the period lanes' window and the
+// scratch (constant ratios, drifts on both sides of 1, a wide filter, a
+// ramp), in mono, stereo and 8 channels.
+TEST(Heap, CacheBlocksAreWrittenBeforeTheyAreRead) {
+    const double ratios[] = {48000.0 / 44100.0, 44100.0 / 48000.0, 1.000012, 0.999988, 44100.0 / 96000.0,
+                             8000.0 / 48000.0};
+    memory_probe::poison_plain_blocks(true);
+    for (int id = SRC_CONV_SINC_BEST; id <= SRC_CONV_SINC_FASTEST; ++id)
+        for (int channels : {1, 2, 8}) {
+            const std::vector<float> in = ramp_input(6000, channels);
+            for (double ratio : ratios) {
+                SRC_STATE *plain = src_new(id, channels, nullptr);
+                ASSERT_NE(plain, nullptr);
+                ASSERT_TRUE(sinc_select_kernel(plain, SINC_KERNEL_PLAIN));
+                const std::vector<float> expected = convert(plain, in, channels, ratio);
+                const std::vector<float> ramped = convert(plain, in, channels, ratio * 1.1);
+                src_delete(plain);
+                for (int path = SINC_KERNEL_PORTABLE; path < SINC_KERNEL_PATHS; ++path) {
+                    SRC_STATE *fast = src_new(id, channels, nullptr);
+                    ASSERT_NE(fast, nullptr);
+                    if (!sinc_select_kernel(fast, path)) {
+                        src_delete(fast);
+                        continue;
+                    }
+                    SCOPED_TRACE(testing::Message() << "id " << id << ", channels " << channels << ", ratio "
+                                                    << ratio << ", path " << path);
+                    EXPECT_EQ(convert(fast, in, channels, ratio), expected);
+                    EXPECT_EQ(convert(fast, in, channels, ratio * 1.1), ramped);
+                    src_delete(fast);
+                }
+            }
+        }
+    memory_probe::poison_plain_blocks(false);
+}
+
+// A block the cache cannot have costs only speed: the kernel computes the
+// weights it would have kept, to the same bits, and the call succeeds.
+TEST(Heap, ACacheBlockThatCannotBeHadChangesNoOutput) {
+    const struct {
+        int id;
+        int channels;
+        double ratio;
+    } cases[] = {{SRC_CONV_SINC_BEST, 1, 48000.0 / 44100.0}, {SRC_CONV_SINC_BEST, 2, 48000.0 / 44100.0},
+                 {SRC_CONV_SINC_MEDIUM, 1, 1.000012},          {SRC_CONV_SINC_MEDIUM, 2, 0.999988},
+                 {SRC_CONV_SINC_FASTEST, 2, 44100.0 / 96000.0}, {SRC_CONV_SINC_FASTEST, 8, 48000.0 / 44100.0}};
+    for (const auto &c : cases)
+        for (int fail_at = 0; fail_at < 3; ++fail_at) {
+            SCOPED_TRACE(testing::Message() << "id " << c.id << ", channels " << c.channels << ", ratio " << c.ratio
+                                            << ", failing allocation " << fail_at);
+            const std::vector<float> in = ramp_input(3000, c.channels);
+            SRC_STATE *reference = src_new(c.id, c.channels, nullptr);
+            SRC_STATE *starved = src_new(c.id, c.channels, nullptr);
+            ASSERT_NE(reference, nullptr);
+            ASSERT_NE(starved, nullptr);
+            const std::vector<float> expected = convert(reference, in, c.channels, c.ratio);
+            memory_probe::arm(fail_at);
+            const std::vector<float> got = convert(starved, in, c.channels, c.ratio);
+            const Log log = memory_probe::disarm();
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(src_error(starved), SRC_E_OK);
+            // The failed block is not among the converter's.
+            EXPECT_EQ(log.allocations.size() + static_cast<std::size_t>(block_count(c.id)),
+                      owned_blocks(starved, c.id).size());
+            src_delete(starved);
+            src_delete(reference);
+        }
 }
 
 }  // namespace

@@ -79,11 +79,11 @@ inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
         (l[0].dropped | l[1].dropped | l[2].dropped | l[3].dropped) != 0)
         return nullptr;
     const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
-    double *q = sinc_weights_quad(cache, qslot);
     if (!sinc_weights_quad_holds(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
                                  f[3].tap_offset)) {
-        if (row == nullptr)
+        if (row == nullptr || !sinc_weights_quads_ready(cache))
             return nullptr;
+        double *const q = sinc_weights_quad(cache, qslot);
         for (int i = 0; i < 4; ++i)
             for (int u = 0; u < m; ++u) {
                 q[4 * u + i] = u < l[i].taps ? row[i][u] : 0.0;
@@ -91,8 +91,9 @@ inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
             }
         sinc_weights_quad_filled(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
                                  f[3].tap_offset);
+        return q;
     }
-    return q;
+    return sinc_weights_quad(cache, qslot);
 }
 
 }  // namespace

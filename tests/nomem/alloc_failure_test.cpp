@@ -69,6 +69,20 @@ bool same_bits(const std::vector<float> &a, const std::vector<float> &b) {
 
 long no_input(void *, float **) { return 0; }
 
+// What every converter of a quality shares is built by the first one and
+// then stays for the process. These tests count the blocks each object
+// allocates and frees, so they start once that exists; its own failure is
+// the subject of shared_table_failure_test.cpp.
+class SharedTablesBuilt : public testing::Environment {
+  public:
+    void SetUp() override {
+        failing_memory::arm(0);
+        for (int id = SRC_CONV_SINC_BEST; id <= SRC_CONV_SINC_FASTEST; ++id)
+            src_delete(src_new(id, 1, nullptr));
+    }
+};
+const testing::Environment *const shared_tables_built = testing::AddGlobalTestEnvironment(new SharedTablesBuilt);
+
 class AllocationFailure : public testing::TestWithParam<Case> {};
 
 TEST_P(AllocationFailure, CreationFailsCleanlyAtEveryAllocation) {

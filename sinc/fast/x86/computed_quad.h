@@ -26,14 +26,15 @@ namespace {
 // (not while another quad row of the cache is in use).
 inline double *fast_computed_home(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastComputedWalks &c,
                                   bool lay_out, double *scratch, int *lane_len) {
-    *lane_len = 2 * cache->scratch_taps;
+    *lane_len = sinc_weights_scratch_lane(cache);
     if (c.dropped || !c.one_stride || (!lay_out && f[0].fixed_step != sinc_weights_stride(cache)))
         return scratch;
     sinc_weights_use_stride(cache, f[0].fixed_step, f[0].tap_limit);
     if (!sinc_weights_has_quads(cache))
         return scratch;
     const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
-    if (!sinc_weights_taps_fit(cache, c.m, c.m) || sinc_weights_quad_current(cache, qslot))
+    if (!sinc_weights_taps_fit(cache, c.m, c.m) || sinc_weights_quad_current(cache, qslot) ||
+        !sinc_weights_quads_ready(cache))
         return scratch;
     sinc_weights_quad_filled(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset, f[3].tap_offset);
     *lane_len = sinc_weights_quad_lane(cache);
@@ -49,9 +50,11 @@ inline void fast_computed_weights(const SINC_FRAME *f, const SINC_WEIGHTS *cache
     fast_quad_weights(cache, f[0].coeffs, c.right, c.m, tmp, q + 4 * c.m);
 }
 
-// Whether the cache can hold the computed weights of walks of up to m taps.
-inline bool fast_computed_fits(const SINC_WEIGHTS *cache, int m) {
-    return cache->scratch_taps > 0 && sinc_weights_scratch_fits(cache, m);
+// Whether the cache can hold the computed weights of walks of up to m taps
+// (its workspace allocated on the first need).
+inline bool fast_computed_fits(SINC_WEIGHTS *cache, int m) {
+    return sinc_weights_workspace_ready(cache) && sinc_weights_has_scratch(cache) &&
+           sinc_weights_scratch_fits(cache, m);
 }
 
 // Four frames of one or two channels whose quad row is not filled (the

@@ -461,7 +461,8 @@ inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS 
                              double *left_acc, double *right_acc, FastStride &st) {
     // Frames of one stride (a ramp's batches differ at once; every vector
     // frame checks its lanes' strides too).
-    if (n < kFastPeriodMinFrames || cache->lanes_capacity == 0 || f[n - 1].fixed_step != f[0].fixed_step)
+    if (n < kFastPeriodMinFrames || f[n - 1].fixed_step != f[0].fixed_step ||
+        !sinc_weights_workspace_ready(cache) || sinc_weights_lane_entries(cache, 1) == 0)
         return 0;
     constexpr int M1 = C > Vt::kDoubles ? C / Vt::kDoubles : 1;
     constexpr int M2 = 2 * M1 <= 2 ? 2 * M1 : 0;  // the sums have one or two vectors
@@ -485,7 +486,7 @@ inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS 
             return 0;
         one.P = todo;
         one.Q = (f[todo].buf_pos - f[0].buf_pos) / C + 1;
-        const long room = (cache->lanes_capacity / E1 - one.taps - 8) * todo / one.Q;
+        const long room = (sinc_weights_lane_entries(cache, E1) - one.taps - 8) * todo / one.Q;
         L1 = room < todo ? static_cast<int>(room) : todo;
         cost1 = L1 > 0 ? static_cast<long>(todo) * (M1 + 2) : 0;
     }
@@ -503,13 +504,13 @@ inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS 
     if constexpr (G1 > 1) {
         if (p.P == 0)
             return 0;
-        L1 = fast_period_spacing(p, todo, G1, cache->lanes_capacity / E1);
+        L1 = fast_period_spacing(p, todo, G1, sinc_weights_lane_entries(cache, E1));
         cost1 = fast_period_vectors(todo, G1, L1) * (M1 + 2);
     }
     if constexpr (M2 > 0) {
         constexpr int G2 = FastPeriodShape<Vt, C, M2>::kFrames;
         constexpr int E2 = FastPeriodShape<Vt, C, M2>::kEntry;
-        const int L2 = p.P > 0 ? fast_period_spacing(p, todo, G2, cache->lanes_capacity / E2) : 0;
+        const int L2 = p.P > 0 ? fast_period_spacing(p, todo, G2, sinc_weights_lane_entries(cache, E2)) : 0;
         const long cost2 = fast_period_vectors(todo, G2, L2) * (M2 + 2);
         if (cost2 > 0 && (cost1 == 0 || cost2 < cost1))
             return fast_period_lanes<Vt, C, M2>(f, todo, p, L2, fill, cache, out, left_acc, right_acc, st);
