@@ -130,10 +130,14 @@ export function makeResamplerClass(q) {
       i32[at + 5] = 0;
       i32[at + 6] = endOfInput ? 1 : 0;
       f64[(data + 32) >>> 3] = ratio;
-      this.check(exports.src_process(state, data));
+      const code = exports.src_process(state, data);
+      // The views again: a converter's caches are made at their first need,
+      // inside the call, and a memory that grew has a new buffer.
+      const after = q.views();
+      this.check(code);
       this.ratio = ratio;  // the target of the calls that follow without one
-      const inputFramesUsed = i32[at + 4], outputFramesMade = i32[at + 5];
-      output.set(f32.subarray(outPtr >>> 2, (outPtr >>> 2) + outputFramesMade * this.channels));
+      const inputFramesUsed = after.i32[at + 4], outputFramesMade = after.i32[at + 5];
+      output.set(after.f32.subarray(outPtr >>> 2, (outPtr >>> 2) + outputFramesMade * this.channels));
       return { inputFramesUsed, outputFramesMade };
     }
 
