@@ -87,10 +87,10 @@ inline void fast_arm_run_one(const float *coeffs, const FastArmRise &s, const Fa
                              int len, FastArmAcc<N> &acc) {
     const float *c = coeffs + p.entry;
     double f = static_cast<double>(p.frac) * SINC_FIXED_UNIT;
-    for (int k = 0; k < len; ++k) {
+    // Counted by the sample pointer, which moves anyway: one compare a tap.
+    for (const double *const end = x + len * Step; x != end; x += Step) {
         acc.add(fast_arm_weight(c, f), x);
         c -= s.entries;
-        x += Step;
         f += s.rise_d;
     }
 }
@@ -103,12 +103,11 @@ inline void fast_arm_run_shared(const float *coeffs, const FastArmRise &s, const
     const float *c = coeffs + pa.entry;
     double fa = static_cast<double>(pa.frac) * SINC_FIXED_UNIT;
     double fb = static_cast<double>(pb.frac) * SINC_FIXED_UNIT;
-    for (int k = 0; k < len; ++k) {
+    for (const double *const end = xa + len * Step; xa != end; xa += Step) {
         const FastArmSharedTap tap(c, fa, fb);
         acc_a.add(tap.w0, xa);
         acc_b.add(tap.w1, xb);
         c -= s.entries;
-        xa += Step;
         xb += Step;
         fa += s.rise_d;
         fb += s.rise_d;
