@@ -187,6 +187,67 @@ inline void fast_arm_segmented_apart(const SINC_FRAME &f0, const SINC_FRAME &f1,
     br.put(sb.r);
 }
 
+// A walk tap by tap at a stride whose fraction wraps often (beyond
+// FAST_ARM_SEGMENT_RISE_MAX): the fraction kept in double and the wrap
+// taken as a compare, rather than the entry and fraction worked out from
+// the table position at every tap.
+struct FastArmStepper {
+    const float *c;
+    double f;
+
+    FastArmStepper(const float *coeffs, int tap_index)
+        : c(coeffs + (tap_index >> SHIFT_BITS)),
+          f(static_cast<double>(tap_index & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT) {}
+
+    double next(const FastArmRise &s) {
+        const double w = fast_arm_weight(c, f);
+        c -= s.entries;
+        f += s.rise_d;
+        if (f >= 1.0) {
+            f -= 1.0;
+            ++c;
+        }
+        return w;
+    }
+};
+
+// Two frames at fractional strides (each its own in a ramp), tap by tap
+// with steppers: the four walks in one loop, then the last tap or two of
+// the longer ones.
+template <int N>
+inline void fast_arm_stepped_two(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
+                                 const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
+                                 const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
+                                 FastArmSums<N> &sb) {
+    const FastArmRise s0(f0.fixed_step), s1(f1.fixed_step);
+    FastArmStepper wal(f0.coeffs, l0.tap_index), war(f0.coeffs, r0.tap_index);
+    FastArmStepper wbl(f1.coeffs, l1.tap_index), wbr(f1.coeffs, r1.tap_index);
+    FastArmAcc<N> al, ar, bl, br;
+    const int n = fast_min(fast_min(a.nl, a.nr), fast_min(b.nl, b.nr));
+    const double *xal = a.xl, *xar = a.xr, *xbl = b.xl, *xbr = b.xr;
+    for (const double *const end = xal + n * N; xal != end; xal += N) {
+        al.add(wal.next(s0), xal);
+        ar.add(war.next(s0), xar);
+        bl.add(wbl.next(s1), xbl);
+        br.add(wbr.next(s1), xbr);
+        xar -= N;
+        xbl += N;
+        xbr -= N;
+    }
+    for (int t = n; t < a.nl; ++t, xal += N)
+        al.add(wal.next(s0), xal);
+    for (int t = n; t < a.nr; ++t, xar -= N)
+        ar.add(war.next(s0), xar);
+    for (int t = n; t < b.nl; ++t, xbl += N)
+        bl.add(wbl.next(s1), xbl);
+    for (int t = n; t < b.nr; ++t, xbr -= N)
+        br.add(wbr.next(s1), xbr);
+    al.put(sa.l);
+    ar.put(sa.r);
+    bl.put(sb.l);
+    br.put(sb.r);
+}
+
 }  // namespace
 
 #endif

@@ -100,7 +100,7 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
         fast_arm_segmented_apart<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
     } else {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_FRACTIONAL, 2);
-        fast_arm_fractional_two<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_stepped_two<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
     }
     for (int c = 0; c < N; ++c) {
         out[c] = static_cast<float>(f[0].out_scale * (sa.l[c] + sa.r[c]));
