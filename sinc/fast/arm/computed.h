@@ -42,18 +42,6 @@ struct FastArmWholeWeight {
     double operator()(int t) const { return fast_arm_weight(walk.c - t * entries, walk.fraction); }
 };
 
-// Tap t's weight of a walk at a stride of a fraction of an entry, from the
-// table position of its tap 0.
-struct FastArmFractionalWeight {
-    const float *coeffs;
-    int tap_index;
-    int fixed_step;
-    double operator()(int t) const {
-        const int p = tap_index - t * fixed_step;
-        return fast_arm_weight(coeffs + (p >> SHIFT_BITS), fast_arm_fraction(p));
-    }
-};
-
 // Two frames at a stride of whole entries, each walk from its own entries.
 template <int N>
 inline void fast_arm_whole_two(const float *coeffs, int entries, const FastWalk &l0, const FastWalk &r0,
@@ -117,19 +105,6 @@ inline void fast_arm_shared_two(const float *coeffs, int entries, const FastWalk
     ar.put(sa.r);
     bl.put(sb.l);
     br.put(sb.r);
-}
-
-// Two frames at strides of a fraction of an entry (below ratio 1; the two
-// strides differ in a ramp), each tap at its own fraction.
-template <int N>
-inline void fast_arm_fractional_two(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
-                                    const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
-                                    const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
-                                    FastArmSums<N> &sb) {
-    auto walk = [](const SINC_FRAME &f, const FastWalk &w) {
-        return FastArmFractionalWeight{f.coeffs, w.tap_index, f.fixed_step};
-    };
-    fast_arm_two<N>(walk(f0, l0), walk(f0, r0), a, walk(f1, l1), walk(f1, r1), b, sa, sb);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ namespace {
 // Up to this rise two frames' walks break a run every 6 taps or less
 // often (each walk wraps every 4096 / u taps), which pays for a run's
 // set-up; beyond it (best at 100 ppm, fastest at 1000 ppm: a run every 2
-// to 4 taps) going tap by tap (fast_arm_fractional_two) costs less, as
+// to 4 taps) going tap by tap (fast_arm_stepped_two) costs less, as
 // counted on 32-bit Arm.
 inline constexpr int FAST_ARM_SEGMENT_RISE_MAX = 320;
 
