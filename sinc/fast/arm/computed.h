@@ -53,6 +53,16 @@ inline void fast_arm_whole_two(const float *coeffs, int entries, const FastWalk 
     fast_arm_two<N>(walk(l0), walk(r0), a, walk(l1), walk(r1), b, sa, sb);
 }
 
+// The same, out of the pair routine: in stereo its registers there would
+// cost the pair routine's other routes more than the call costs this one.
+template <int N>
+[[gnu::noinline]] void fast_arm_whole_two_called(const float *coeffs, int entries, const FastWalk &l0,
+                                                 const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
+                                                 const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
+                                                 FastArmSums<N> &sb) {
+    fast_arm_whole_two<N>(coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+}
+
 // Whether two frames' walks read the same entries, at a stride of whole
 // entries: then only their fractions differ (consecutive frames at a ratio
 // close to 1 share them for many frames), and fast_arm_shared_two loads

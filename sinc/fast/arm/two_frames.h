@@ -90,7 +90,10 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
             fast_arm_shared_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
         } else {
             SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_WHOLE, 2);
-            fast_arm_whole_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+            if constexpr (N == 2)
+                fast_arm_whole_two_called<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+            else
+                fast_arm_whole_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
         }
     } else if (one_stride && fast_arm_segments_pay(f[0].fixed_step)) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS, 2);
