@@ -26,6 +26,8 @@ const char *const route_names[SINC_ROUTES] = {
     "arm two, same entries",
     "arm two, whole stride",
     "arm two, fractional stride",
+    "arm two, fractional stride in runs",
+    "arm two, two fractional strides in runs",
     "period lanes",
     "period lanes, wide",
     "computed four, mono",

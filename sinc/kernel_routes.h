@@ -26,6 +26,8 @@ enum SincRoute {
     SINC_ROUTE_ARM_TWO_SHARED,         // fast_arm_pair, computed, two frames that read the same entries
     SINC_ROUTE_ARM_TWO_WHOLE,          // fast_arm_pair, computed, a stride of whole entries
     SINC_ROUTE_ARM_TWO_FRACTIONAL,     // fast_arm_pair, computed, a stride of a fraction of an entry
+    SINC_ROUTE_ARM_TWO_SEGMENTS,       // fast_arm_pair, computed, a fractional stride in runs between wraps
+    SINC_ROUTE_ARM_TWO_SEGMENTS_APART, // fast_arm_pair, computed, two fractional strides in runs, each its own
     SINC_ROUTE_PERIOD_LANES,           // fast_period_run, frames a period apart, one vector a tap
     SINC_ROUTE_PERIOD_LANES_WIDE,      // fast_period_run, frames a period apart, two vectors a tap
     SINC_ROUTE_COMPUTED_FOUR_MONO,     // fast_computed_quad, mono: weights computed, not looked up

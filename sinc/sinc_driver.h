@@ -17,6 +17,7 @@
 #ifndef QUILVANE_SINC_SINC_DRIVER_H
 #define QUILVANE_SINC_SINC_DRIVER_H
 
+#include <cfloat>
 #include <cmath>
 
 #include "frame/arith.h"
@@ -207,6 +208,22 @@ inline void sinc_constant_run(int C, long out_total, int reach_len, const Consta
     } while (staged_enough && at.out_done < out_total);
 }
 
+// unit_fraction of a position past the frame, 0 <= x < 2^30 (a fraction
+// plus an increment of at most 256): rounded by adding and taking away
+// 2^52, which gives rint's value under the default rounding without the
+// library call that rint is on some targets (32-bit Arm).
+inline double sinc_position_fraction(double x) {
+#if FLT_EVAL_METHOD == 0
+    constexpr double kTwo52 = 4503599627370496.0;
+    double f = x - ((x + kTwo52) - kTwo52);
+    if (f < 0.0)
+        f += 1.0;
+    return f;
+#else
+    return unit_fraction(x);
+#endif
+}
+
 // One frame on its own (a ramp, the end of the stream near, or a position a
 // run may not take): its ratio where the block ramps, its frame queued, and
 // the position advanced.
@@ -230,7 +247,7 @@ inline void sinc_single_frame(int channels, bool ramps, double cur_ratio, double
 
     if (ramps) {
         const double position = at.frac_pos + ratio.inc;
-        at.frac_pos = unit_fraction(position);
+        at.frac_pos = sinc_position_fraction(position);
         at.whole = rint_to_long(position - at.frac_pos);
     } else {
         at.frac_pos = constant.next(at.frac_pos, at.whole);

@@ -44,7 +44,8 @@ int span_of(const SINC_FRAME &a, const SINC_FRAME &b, int C) {
 
 long arm_pair_frames() {
     return sinc_route_count(SINC_ROUTE_ARM_TWO_ROWS) + sinc_route_count(SINC_ROUTE_ARM_TWO_SHARED) +
-           sinc_route_count(SINC_ROUTE_ARM_TWO_WHOLE) + sinc_route_count(SINC_ROUTE_ARM_TWO_FRACTIONAL);
+           sinc_route_count(SINC_ROUTE_ARM_TWO_WHOLE) + sinc_route_count(SINC_ROUTE_ARM_TWO_FRACTIONAL) +
+           sinc_route_count(SINC_ROUTE_ARM_TWO_SEGMENTS) + sinc_route_count(SINC_ROUTE_ARM_TWO_SEGMENTS_APART);
 }
 
 // The frames as one batch through the portable path from a fresh cache; true

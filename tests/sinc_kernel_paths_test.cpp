@@ -164,6 +164,22 @@ TEST_P(SincKernelPaths, FramesWhoseOffsetsDriftGiveThePlainBits) {
                 check_constant_ratio(path(), tab, ratio, C, 700, 2, false, rng);
 }
 
+// Drifts of both signs at offsets from a few ppm to a few percent, around 1
+// and around 48000/44100 and its inverse: below 1 every tap's fraction
+// differs and a walk's fraction wraps from never to every few taps, which
+// is where the Arm routes' runs between wraps begin and end.
+TEST_P(SincKernelPaths, DriftsOnBothSidesGiveThePlainBits) {
+    const double kCentres[] = {1.0, 48000.0 / 44100.0, 44100.0 / 48000.0};
+    const double kOffsets[] = {3e-6, 12e-6, 100e-6, 250e-6, 1000e-6, 0.01, 0.03};
+    std::mt19937 rng(4800);
+    for (const Table &tab : kTables)
+        for (int C = 1; C <= 2; ++C)
+            for (double centre : kCentres)
+                for (double offset : kOffsets)
+                    for (double sign : {1.0, -1.0})
+                        check_constant_ratio(path(), tab, centre * (1.0 + sign * offset), C, 300, 2, false, rng);
+}
+
 // One past the last sample the plain kernel reads for the frames.
 size_t samples_read(const std::vector<SINC_FRAME> &frames, int C) {
     size_t end = 0;
@@ -235,14 +251,29 @@ struct StreamResult {
     std::vector<long> counts;
 };
 
+// A converter whose kernel runs on `path`; null (a failure noted) when it
+// cannot be made.
+SRC_STATE *converter_on_path(int converter, int C, int path) {
+    int err = 0;
+    SRC_STATE *s = src_new(converter, C, &err);
+    EXPECT_NE(s, nullptr) << err;
+    if (s != nullptr)
+        EXPECT_TRUE(sinc_select_kernel(s, path));
+    return s;
+}
+
+// Both streams made the same counts, call by call, and the same bits.
+void expect_same_stream(const StreamResult &want, const StreamResult &got, const std::string &where) {
+    ASSERT_EQ(want.counts, got.counts) << where;
+    ASSERT_EQ(want.out.size(), got.out.size()) << where;
+    ASSERT_EQ(0, std::memcmp(want.out.data(), got.out.data(), sizeof(float) * want.out.size())) << where;
+}
+
 StreamResult run_stream(const StreamCase &sc, int path, unsigned seed) {
     StreamResult res;
-    int err = 0;
-    SRC_STATE *s = src_new(sc.converter, sc.channels, &err);
-    EXPECT_NE(s, nullptr) << err;
+    SRC_STATE *s = converter_on_path(sc.converter, sc.channels, path);
     if (s == nullptr)
         return res;
-    EXPECT_TRUE(sinc_select_kernel(s, path));
     std::mt19937 rng(seed);
     std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
     const long total = sc.channels > 16 ? 600 : 3000;
@@ -291,10 +322,67 @@ TEST_P(SincKernelPaths, StreamsMatchThePlainKernel) {
         const StreamResult got = run_stream(sc, path(), seed);
         const std::string where = "converter " + std::to_string(sc.converter) + " C=" + std::to_string(sc.channels) +
                                   " ratio " + std::to_string(sc.r0) + "/" + std::to_string(sc.r1);
-        ASSERT_EQ(want.counts, got.counts) << where;
-        ASSERT_EQ(want.out.size(), got.out.size()) << where;
-        ASSERT_EQ(0, std::memcmp(want.out.data(), got.out.data(), sizeof(float) * want.out.size())) << where;
+        expect_same_stream(want, got, where);
+        if (HasFatalFailure())
+            return;
     }
+}
+
+// A clock servo: the ratio moved before every block of `block` frames by a
+// small random walk within +-`span` of the centre (crossing it), each block
+// ramping from the last one's ratio; blocks of input sized to the ratio.
+StreamResult run_servo(int converter, int C, double centre, double span, int block, int path, unsigned seed) {
+    StreamResult res;
+    SRC_STATE *s = converter_on_path(converter, C, path);
+    if (s == nullptr)
+        return res;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::uniform_real_distribution<double> nudge(-0.25, 0.25);
+    const long most_in = static_cast<long>(block / centre) + 8;
+    std::vector<float> in(static_cast<size_t>(most_in) * C), out(static_cast<size_t>(2 * block) * C);
+    double walk = 0.0;
+    for (int call = 0; call < 24; ++call) {
+        walk = std::clamp(walk + nudge(rng) * span, -span, span);
+        for (float &v : in)
+            v = sample(rng);
+        SRC_DATA d{};
+        d.data_in = in.data();
+        d.in_frames = most_in - static_cast<long>(rng() % 8);
+        d.data_out = out.data();
+        d.out_frames = 2 * block;
+        d.ratio = centre * (1.0 + walk);
+        EXPECT_EQ(0, src_process(s, &d));
+        res.counts.push_back(d.in_frames_used);
+        res.counts.push_back(d.out_frames_made);
+        res.out.insert(res.out.end(), out.begin(), out.begin() + d.out_frames_made * C);
+    }
+    src_delete(s);
+    return res;
+}
+
+TEST_P(SincKernelPaths, ServoRatiosMatchThePlainKernel) {
+    struct Servo {
+        double centre, span;
+        int block;
+    };
+    const Servo kServos[] = {{1.0, 100e-6, 480}, {1.0, 20e-6, 256}, {1.0, 1000e-6, 1024},
+                             {48000.0 / 44100.0, 100e-6, 480}, {44100.0 / 48000.0, 100e-6, 480}};
+    unsigned seed = 100;
+    for (int conv = 0; conv <= 2; ++conv)
+        for (int C : {1, 2})
+            for (const Servo &sv : kServos) {
+                ++seed;
+                const StreamResult want = run_servo(conv, C, sv.centre, sv.span, sv.block, SINC_KERNEL_PLAIN, seed);
+                ASSERT_FALSE(want.out.empty());
+                const StreamResult got = run_servo(conv, C, sv.centre, sv.span, sv.block, path(), seed);
+                const std::string where = "converter " + std::to_string(conv) + " C=" + std::to_string(C) +
+                                          " servo around " + std::to_string(sv.centre) + " within " +
+                                          std::to_string(sv.span) + " blocks of " + std::to_string(sv.block);
+                expect_same_stream(want, got, where);
+                if (HasFatalFailure())
+                    return;
+            }
 }
 
 // A clone taken mid-stream continues as its source, whatever rows the

@@ -143,11 +143,27 @@ const RouteCase kRouteCases[] = {
     // different entries.
     {"arm_two_whole", SINC_ROUTE_ARM_TWO_WHOLE, SINC_KERNEL_PORTABLE, 2, 48000.0 / 44100.0, false, true, 0.0,
      nullptr, true},
-    {"arm_two_fractional", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 1, 44100.0 / 96000.0, false, true,
-     0.0, nullptr, true},
+    // A stride whose fraction wraps every few taps on each table.
+    {"arm_two_fractional", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 1, 0.7, false, true, 0.0, nullptr,
+     true},
     // Every frame of a ramp below 1 has a stride of its own.
     {"arm_two_fractional_ramp", SINC_ROUTE_ARM_TWO_FRACTIONAL, SINC_KERNEL_PORTABLE, 2, 0.5, false, true, 0.45,
      nullptr, true},
+    // Within about 30 ppm below 1 (a clock drift, a servo's small ramp
+    // whose frames mostly keep their fixed-point stride) a walk's fraction
+    // wraps a few times only, on every table: summed in runs between the
+    // wraps.
+    {"arm_two_segments_mono", SINC_ROUTE_ARM_TWO_SEGMENTS, SINC_KERNEL_PORTABLE, 1, 0.999988, false, true, 0.0,
+     nullptr, true},
+    {"arm_two_segments_stereo", SINC_ROUTE_ARM_TWO_SEGMENTS, SINC_KERNEL_PORTABLE, 2, 0.99998, false, true, 0.0,
+     nullptr, true},
+    {"arm_two_segments_ramp", SINC_ROUTE_ARM_TWO_SEGMENTS, SINC_KERNEL_PORTABLE, 1, 0.99998, false, true,
+     0.999985, nullptr, true},
+    // A steeper ramp: consecutive frames mostly differ in their stride.
+    {"arm_two_segments_apart_mono", SINC_ROUTE_ARM_TWO_SEGMENTS_APART, SINC_KERNEL_PORTABLE, 1, 0.999999, false,
+     true, 0.99997, nullptr, true},
+    {"arm_two_segments_apart_stereo", SINC_ROUTE_ARM_TWO_SEGMENTS_APART, SINC_KERNEL_PORTABLE, 2, 0.99997, false,
+     true, 0.999999, nullptr, true},
 };
 
 void PrintTo(const RouteCase &c, std::ostream *os) { *os << c.name; }

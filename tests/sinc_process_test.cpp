@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,26 @@ TEST(SincKernel, WeightInterpolatesBetweenNeighbours) {
 }
 
 // ---- the ends of a call -----------------------------------------------------
+
+// A ramp's advance splits its position without rint: the same fraction as
+// unit_fraction at ties (rounded to even), next to whole frames, at the
+// smallest and largest increments, and on random positions.
+TEST(SincAdvance, PositionFractionIsUnitFraction) {
+    const double kPositions[] = {0.0,     0.5,    1.5,   2.5,   255.5,  1e-300, 0.25,
+                                 1.0 - 0x1p-53, 1.0,   1.0 + 0x1p-52, 3.0 - 0x1p-51, 256.99,
+                                 1.0 / 256, 257.0 - 0x1p-44};
+    for (double x : kPositions) {
+        const double want = unit_fraction(x), got = sinc_position_fraction(x);
+        EXPECT_EQ(0, std::memcmp(&want, &got, sizeof want)) << x << ": " << want << " against " << got;
+    }
+    std::mt19937_64 rng(257);
+    std::uniform_real_distribution<double> position(0.0, 257.0);
+    for (int i = 0; i < 100000; ++i) {
+        const double x = position(rng);
+        const double want = unit_fraction(x), got = sinc_position_fraction(x);
+        ASSERT_EQ(0, std::memcmp(&want, &got, sizeof want)) << x;
+    }
+}
 
 TEST(SincCall, ExactlyReachLenAheadAsksForStagingAndThenEnds) {
     StatePtr s = make(SRC_CONV_SINC_FASTEST, 1);

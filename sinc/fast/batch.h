@@ -28,7 +28,9 @@
 // | arm pairs   | fast_arm_four (arm/two_frames.h)  | 32-bit Arm; N = 1 or 2; 4 frames, two  | four frames |
 // |             |                                   | at a time: one stride, no tap dropped, |             |
 // |             |                                   | samples within a window of 2048; rows  |             |
-// |             |                                   | where held, else weights computed      |             |
+// |             |                                   | where held, else weights computed (in  |             |
+// |             |                                   | runs between the fraction's wraps at a |             |
+// |             |                                   | stride just short of whole entries)    |             |
 // | four frames | fast_quad (four_frames.h), with   | N = 1 or 2; 4 frames of one stride     | one frame,  |
 // |             | fast_quad_mono_windows or         | whose rows fit the cache: in vector    | 4 times     |
 // |             | fast_quad_stereo (x86/) first     | lanes (x86), else in 8 chains          |             |

@@ -42,18 +42,6 @@ struct FastArmWholeWeight {
     double operator()(int t) const { return fast_arm_weight(walk.c - t * entries, walk.fraction); }
 };
 
-// Tap t's weight of a walk at a stride of a fraction of an entry, from the
-// table position of its tap 0.
-struct FastArmFractionalWeight {
-    const float *coeffs;
-    int tap_index;
-    int fixed_step;
-    double operator()(int t) const {
-        const int p = tap_index - t * fixed_step;
-        return fast_arm_weight(coeffs + (p >> SHIFT_BITS), fast_arm_fraction(p));
-    }
-};
-
 // Two frames at a stride of whole entries, each walk from its own entries.
 template <int N>
 inline void fast_arm_whole_two(const float *coeffs, int entries, const FastWalk &l0, const FastWalk &r0,
@@ -63,6 +51,16 @@ inline void fast_arm_whole_two(const float *coeffs, int entries, const FastWalk 
         return FastArmWholeWeight{fast_arm_whole_walk(coeffs, w.tap_index), entries};
     };
     fast_arm_two<N>(walk(l0), walk(r0), a, walk(l1), walk(r1), b, sa, sb);
+}
+
+// The same, out of the pair routine: in stereo its registers there would
+// cost the pair routine's other routes more than the call costs this one.
+template <int N>
+[[gnu::noinline]] void fast_arm_whole_two_called(const float *coeffs, int entries, const FastWalk &l0,
+                                                 const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
+                                                 const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
+                                                 FastArmSums<N> &sb) {
+    fast_arm_whole_two<N>(coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
 }
 
 // Whether two frames' walks read the same entries, at a stride of whole
@@ -117,19 +115,6 @@ inline void fast_arm_shared_two(const float *coeffs, int entries, const FastWalk
     ar.put(sa.r);
     bl.put(sb.l);
     br.put(sb.r);
-}
-
-// Two frames at strides of a fraction of an entry (below ratio 1; the two
-// strides differ in a ramp), each tap at its own fraction.
-template <int N>
-inline void fast_arm_fractional_two(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
-                                    const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
-                                    const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
-                                    FastArmSums<N> &sb) {
-    auto walk = [](const SINC_FRAME &f, const FastWalk &w) {
-        return FastArmFractionalWeight{f.coeffs, w.tap_index, f.fixed_step};
-    };
-    fast_arm_two<N>(walk(f0, l0), walk(f0, r0), a, walk(f1, l1), walk(f1, r1), b, sa, sb);
 }
 
 }  // namespace

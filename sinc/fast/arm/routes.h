@@ -16,6 +16,7 @@
 #include "sinc/fast/arm/window.h"
 #include "sinc/fast/arm/sums.h"
 #include "sinc/fast/arm/computed.h"
+#include "sinc/fast/arm/segments.h"
 #include "sinc/fast/arm/two_frames.h"
 
 namespace {

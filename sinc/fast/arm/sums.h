@@ -81,8 +81,10 @@ struct FastArmRowWeight {
 // Two frames, their four walks in one loop, then each walk's last tap or
 // two (tap counts close). wal(t), war(t), wbl(t) and wbr(t) give tap t's
 // weight of each walk: from a row, or computed as it goes (computed.h).
+// Always inlined: called out of line (as the pair routine grows) it costs
+// its arguments and reloads a frame pair at a time.
 template <int N, class Weight>
-inline void fast_arm_two(const Weight &wal, const Weight &war, const FastArmWalks &a, const Weight &wbl,
+[[gnu::always_inline]] inline void fast_arm_two(const Weight &wal, const Weight &war, const FastArmWalks &a, const Weight &wbl,
                          const Weight &wbr, const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
     const double *const xal = a.xl, *const xar = a.xr, *const xbl = b.xl, *const xbr = b.xr;
     FastArmAcc<N> al, ar, bl, br;

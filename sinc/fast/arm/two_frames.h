@@ -6,8 +6,8 @@
 #ifndef QUILVANE_SINC_FAST_ARM_TWO_FRAMES_H
 #define QUILVANE_SINC_FAST_ARM_TWO_FRAMES_H
 
-#if !defined(QUILVANE_SINC_FAST_ARM_COMPUTED_H) || !defined(QUILVANE_SINC_FAST_WEIGHTS_H)
-#error "include sinc/fast/weights.h and sinc/fast/arm/computed.h first"
+#if !defined(QUILVANE_SINC_FAST_ARM_SEGMENTS_H) || !defined(QUILVANE_SINC_FAST_WEIGHTS_H)
+#error "include sinc/fast/weights.h and sinc/fast/arm/segments.h first"
 #endif
 
 namespace {
@@ -37,7 +37,8 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
 // do) or their samples do not fit the window: the generic routes take
 // those. Frames of two strides (a ramp below ratio 1) are computed, each at
 // its own stride, and leave the cache, which holds rows of one stride, as
-// it is.
+// it is. Below 1, strides whose fraction seldom wraps go in runs between
+// the wraps (segments.h), the others tap by tap.
 template <int N>
 inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st, FastArmWindow &window) {
@@ -82,15 +83,27 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     if (row0 && row1) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_ROWS, 2);
         fast_arm_rows_two<N>(row0, a, row1, b, sa, sb);
-    } else if (!one_stride || (f[0].fixed_step & SINC_FIXED_FRACTION) != 0) {
-        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_FRACTIONAL, 2);
-        fast_arm_fractional_two<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
-    } else if (fast_arm_same_entries(l0, r0, l1, r1)) {
-        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SHARED, 2);
-        fast_arm_shared_two<N>(f[0].coeffs, f[0].fixed_step >> SHIFT_BITS, l0, r0, l1, r1, a, b, sa, sb);
+    } else if (one_stride && (f[0].fixed_step & SINC_FIXED_FRACTION) == 0) {
+        const int entries = f[0].fixed_step >> SHIFT_BITS;
+        if (fast_arm_same_entries(l0, r0, l1, r1)) {
+            SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SHARED, 2);
+            fast_arm_shared_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+        } else {
+            SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_WHOLE, 2);
+            if constexpr (N == 2)
+                fast_arm_whole_two_called<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+            else
+                fast_arm_whole_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+        }
+    } else if (one_stride && fast_arm_segments_pay(f[0].fixed_step)) {
+        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS, 2);
+        fast_arm_segmented_two<N>(f[0].coeffs, f[0].fixed_step, l0, r0, l1, r1, a, b, sa, sb);
+    } else if (fast_arm_segments_pay(f[0].fixed_step) && fast_arm_segments_pay(f[1].fixed_step)) {
+        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS_APART, 2);
+        fast_arm_segmented_apart<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
     } else {
-        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_WHOLE, 2);
-        fast_arm_whole_two<N>(f[0].coeffs, f[0].fixed_step >> SHIFT_BITS, l0, r0, l1, r1, a, b, sa, sb);
+        SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_FRACTIONAL, 2);
+        fast_arm_stepped_two<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
     }
     for (int c = 0; c < N; ++c) {
         out[c] = static_cast<float>(f[0].out_scale * (sa.l[c] + sa.r[c]));

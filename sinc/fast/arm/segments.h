@@ -1,0 +1,253 @@
+// Two frames at one stride of a fraction of an entry (a ratio just below 1,
+// a drift, a ramp whose frames keep their fixed-point stride), summed in
+// segments. A stride of S entries less u units (u = S x 4096 - fixed_step)
+// puts each tap's entry S below the last one's and its fraction u above,
+// except where the fraction passes 4096 (wraps): then the entry lies
+// S - 1 below and the fraction u - 4096 above. At a small u a walk wraps a
+// few times only (best's 143 taps about 4 times at 12 ppm), so it splits
+// into runs whose fractions rise by u / 4096 a tap, added in double: exact,
+// since every fraction is a multiple of 1/4096 below 2, and so the plain
+// kernel's (tap_index AND 4095) / 4096. Where the two frames' walks read
+// the same entries (consecutive frames lie within a few units of each
+// other) each pair of entries is loaded, subtracted and converted once for
+// both.
+#ifndef QUILVANE_SINC_FAST_ARM_SEGMENTS_H
+#define QUILVANE_SINC_FAST_ARM_SEGMENTS_H
+
+#if !defined(QUILVANE_SINC_FAST_ARM_COMPUTED_H)
+#error "include sinc/fast/arm/computed.h first"
+#endif
+
+namespace {
+
+// Up to this rise two frames' walks break a run every 6 taps or less
+// often (each walk wraps every 4096 / u taps), which pays for a run's
+// set-up; beyond it (best at 100 ppm, fastest at 1000 ppm: a run every 2
+// to 4 taps) going tap by tap (fast_arm_stepped_two) costs less, as
+// counted on 32-bit Arm.
+inline constexpr int FAST_ARM_SEGMENT_RISE_MAX = 320;
+
+// The rise of a stride, 0 for a whole number of entries.
+inline int fast_arm_rise(int fixed_step) {
+    return ((fixed_step + SINC_FIXED_FRACTION) & ~SINC_FIXED_FRACTION) - fixed_step;
+}
+
+inline bool fast_arm_segments_pay(int fixed_step) {
+    const int rise = fast_arm_rise(fixed_step);
+    return rise > 0 && rise <= FAST_ARM_SEGMENT_RISE_MAX;
+}
+
+struct FastArmRise {
+    int entries;      // S: entries between taps where the fraction does not wrap
+    int rise;         // u, in 1 .. 4095
+    double rise_d;    // u / 4096, exact
+    double inverse;   // 1 / u, to count a run's taps without a division (none in hardware)
+
+    explicit FastArmRise(int fixed_step)
+        : entries((fixed_step + SINC_FIXED_FRACTION) >> SHIFT_BITS),
+          rise(fast_arm_rise(fixed_step)),
+          rise_d(static_cast<double>(rise) * SINC_FIXED_UNIT),
+          inverse(1.0 / static_cast<double>(rise)) {}
+
+    // The taps from one at fraction `frac` to the last before a wrap:
+    // (4095 - frac) / u + 1. The quotient from the reciprocal is at most one
+    // short (where it is whole) and is corrected exactly.
+    int run(int frac) const {
+        const int room = SINC_FIXED_FRACTION - frac;
+        int q = static_cast<int>(static_cast<double>(room) * inverse);
+        if ((q + 1) * rise <= room)
+            ++q;
+        else if (q * rise > room)
+            --q;
+        return q + 1;
+    }
+};
+
+// Where a walk stands: the entry and fraction of its next tap.
+struct FastArmPlace {
+    int entry;
+    int frac;
+
+    explicit FastArmPlace(int tap_index) : entry(tap_index >> SHIFT_BITS), frac(tap_index & SINC_FIXED_FRACTION) {}
+
+    // n taps on, n being no more than run(frac): one wrap at most.
+    void skip(int n, const FastArmRise &s) {
+        frac += n * s.rise;
+        entry -= n * s.entries;
+        if (frac > SINC_FIXED_FRACTION) {
+            frac -= SINC_FIXED_ONE;
+            ++entry;
+        }
+    }
+};
+
+// Taps t to t + len - 1 of one walk, in a run (no wrap within it).
+template <int N, int Step>
+inline void fast_arm_run_one(const float *coeffs, const FastArmRise &s, const FastArmPlace &p, const double *x,
+                             int len, FastArmAcc<N> &acc) {
+    const float *c = coeffs + p.entry;
+    double f = static_cast<double>(p.frac) * SINC_FIXED_UNIT;
+    // Counted by the sample pointer, which moves anyway: one compare a tap.
+    for (const double *const end = x + len * Step; x != end; x += Step) {
+        acc.add(fast_arm_weight(c, f), x);
+        c -= s.entries;
+        f += s.rise_d;
+    }
+}
+
+// The same run of two walks that read the same entries.
+template <int N, int Step>
+inline void fast_arm_run_shared(const float *coeffs, const FastArmRise &s, const FastArmPlace &pa,
+                                const FastArmPlace &pb, const double *xa, const double *xb, int len,
+                                FastArmAcc<N> &acc_a, FastArmAcc<N> &acc_b) {
+    const float *c = coeffs + pa.entry;
+    double fa = static_cast<double>(pa.frac) * SINC_FIXED_UNIT;
+    double fb = static_cast<double>(pb.frac) * SINC_FIXED_UNIT;
+    for (const double *const end = xa + len * Step; xa != end; xa += Step) {
+        const FastArmSharedTap tap(c, fa, fb);
+        acc_a.add(tap.w0, xa);
+        acc_b.add(tap.w1, xb);
+        c -= s.entries;
+        xb += Step;
+        fa += s.rise_d;
+        fb += s.rise_d;
+    }
+}
+
+// The taps of one walk from place p on, run by run.
+template <int N, int Step>
+inline void fast_arm_runs_one(const float *coeffs, const FastArmRise &s, FastArmPlace p, const double *x, int taps,
+                              FastArmAcc<N> &acc) {
+    while (taps > 0) {
+        const int len = fast_min(s.run(p.frac), taps);
+        fast_arm_run_one<N, Step>(coeffs, s, p, x, len, acc);
+        p.skip(len, s);
+        x += len * Step;
+        taps -= len;
+    }
+}
+
+// The like walks (both left, or both right) of two frames, each sum in the
+// plain kernel's order: the taps both have run by run, a run ending where
+// either walk wraps, then the last taps of the longer one.
+template <int N, int Step>
+inline void fast_arm_runs_two(const float *coeffs, const FastArmRise &s, int tap_a, const double *xa, int na,
+                              int tap_b, const double *xb, int nb, double *sum_a, double *sum_b) {
+    FastArmAcc<N> acc_a, acc_b;
+    FastArmPlace pa(tap_a), pb(tap_b);
+    const int n = fast_min(na, nb);
+    for (int t = 0; t < n;) {
+        // Both fractions rise alike: the larger wraps first.
+        const int len = fast_min(s.run(fast_max(pa.frac, pb.frac)), n - t);
+        if (pa.entry == pb.entry) {
+            fast_arm_run_shared<N, Step>(coeffs, s, pa, pb, xa, xb, len, acc_a, acc_b);
+        } else {
+            fast_arm_run_one<N, Step>(coeffs, s, pa, xa, len, acc_a);
+            fast_arm_run_one<N, Step>(coeffs, s, pb, xb, len, acc_b);
+        }
+        pa.skip(len, s);
+        pb.skip(len, s);
+        xa += len * Step;
+        xb += len * Step;
+        t += len;
+    }
+    fast_arm_runs_one<N, Step>(coeffs, s, pa, xa, na - n, acc_a);
+    fast_arm_runs_one<N, Step>(coeffs, s, pb, xb, nb - n, acc_b);
+    acc_a.put(sum_a);
+    acc_b.put(sum_b);
+}
+
+// Two frames of one fractional stride (fast_arm_segments_pay), their left
+// walks together, then their right walks.
+template <int N>
+inline void fast_arm_segmented_two(const float *coeffs, int fixed_step, const FastWalk &l0, const FastWalk &r0,
+                                   const FastWalk &l1, const FastWalk &r1, const FastArmWalks &a,
+                                   const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
+    const FastArmRise s(fixed_step);
+    fast_arm_runs_two<N, N>(coeffs, s, l0.tap_index, a.xl, a.nl, l1.tap_index, b.xl, b.nl, sa.l, sb.l);
+    fast_arm_runs_two<N, -N>(coeffs, s, r0.tap_index, a.xr, a.nr, r1.tap_index, b.xr, b.nr, sa.r, sb.r);
+}
+
+// Two frames of two fractional strides (a ramp below 1 where the stride
+// moves between them), each walk run by run at its own stride.
+template <int N>
+inline void fast_arm_segmented_apart(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
+                                     const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
+                                     const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
+                                     FastArmSums<N> &sb) {
+    const FastArmRise s0(f0.fixed_step), s1(f1.fixed_step);
+    FastArmAcc<N> al, ar, bl, br;
+    fast_arm_runs_one<N, N>(f0.coeffs, s0, FastArmPlace(l0.tap_index), a.xl, a.nl, al);
+    fast_arm_runs_one<N, -N>(f0.coeffs, s0, FastArmPlace(r0.tap_index), a.xr, a.nr, ar);
+    fast_arm_runs_one<N, N>(f1.coeffs, s1, FastArmPlace(l1.tap_index), b.xl, b.nl, bl);
+    fast_arm_runs_one<N, -N>(f1.coeffs, s1, FastArmPlace(r1.tap_index), b.xr, b.nr, br);
+    al.put(sa.l);
+    ar.put(sa.r);
+    bl.put(sb.l);
+    br.put(sb.r);
+}
+
+// A walk tap by tap at a stride whose fraction wraps often (beyond
+// FAST_ARM_SEGMENT_RISE_MAX): the fraction kept in double and the wrap
+// taken as a compare, rather than the entry and fraction worked out from
+// the table position at every tap.
+struct FastArmStepper {
+    const float *c;
+    double f;
+
+    FastArmStepper(const float *coeffs, int tap_index)
+        : c(coeffs + (tap_index >> SHIFT_BITS)),
+          f(static_cast<double>(tap_index & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT) {}
+
+    double next(const FastArmRise &s) {
+        const double w = fast_arm_weight(c, f);
+        c -= s.entries;
+        f += s.rise_d;
+        if (f >= 1.0) {
+            f -= 1.0;
+            ++c;
+        }
+        return w;
+    }
+};
+
+// Two frames at fractional strides (each its own in a ramp), tap by tap
+// with steppers: the four walks in one loop, then the last tap or two of
+// the longer ones.
+template <int N>
+inline void fast_arm_stepped_two(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
+                                 const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
+                                 const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
+                                 FastArmSums<N> &sb) {
+    const FastArmRise s0(f0.fixed_step), s1(f1.fixed_step);
+    FastArmStepper wal(f0.coeffs, l0.tap_index), war(f0.coeffs, r0.tap_index);
+    FastArmStepper wbl(f1.coeffs, l1.tap_index), wbr(f1.coeffs, r1.tap_index);
+    FastArmAcc<N> al, ar, bl, br;
+    const int n = fast_min(fast_min(a.nl, a.nr), fast_min(b.nl, b.nr));
+    const double *xal = a.xl, *xar = a.xr, *xbl = b.xl, *xbr = b.xr;
+    for (const double *const end = xal + n * N; xal != end; xal += N) {
+        al.add(wal.next(s0), xal);
+        ar.add(war.next(s0), xar);
+        bl.add(wbl.next(s1), xbl);
+        br.add(wbr.next(s1), xbr);
+        xar -= N;
+        xbl += N;
+        xbr -= N;
+    }
+    for (int t = n; t < a.nl; ++t, xal += N)
+        al.add(wal.next(s0), xal);
+    for (int t = n; t < a.nr; ++t, xar -= N)
+        ar.add(war.next(s0), xar);
+    for (int t = n; t < b.nl; ++t, xbl += N)
+        bl.add(wbl.next(s1), xbl);
+    for (int t = n; t < b.nr; ++t, xbr -= N)
+        br.add(wbr.next(s1), xbr);
+    al.put(sa.l);
+    ar.put(sa.r);
+    bl.put(sb.l);
+    br.put(sb.r);
+}
+
+}  // namespace
+
+#endif
