@@ -542,7 +542,7 @@ void servo_section(const std::vector<EngineKind> &all, const Options &o) {
     std::vector<std::vector<double>> out_fps, in_fps;
     measure_cases(kinds, cases, o, out_fps, in_fps);
     std::printf("## Servo\n\nThe ratio moved every block by a bounded random walk within +-100 ppm of the "
-                "centre (steps of up to 12.5 ppm, crossing it), the way a loop that locks two clocks drives a "
+                "centre (steps of up to 25 ppm pulled back toward the centre, crossing it about every six blocks), the way a loop that locks two clocks drives a "
                 "converter, beside the ratio held at the centre x 1.0001 in blocks of the same size. Millions "
                 "of output frames per second, median of %d runs.\n\n",
                 o.reps);

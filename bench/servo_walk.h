@@ -1,7 +1,10 @@
-// The clock servo both benchmarks drive converters with: a bounded random
-// walk in [-1, 1] that starts at 0, moves by up to an eighth of the bound a
-// block and is reflected at it, played forward then backward so that a
-// stream looping over it never jumps. Plain arithmetic only, so that the
+// The clock servo both benchmarks drive converters with: a random walk in
+// [-1, 1] that starts at 0, moves by up to a quarter of the bound a block,
+// is pulled back toward 0 by an eighth of where it stands (as a loop that
+// locks two clocks corrects its error) and is reflected at the bound; it
+// crosses 0 about every six blocks, so that even a short run sees both
+// sides. Played forward then backward, so that a stream looping over it
+// never jumps. Plain arithmetic only, so that the
 // soft-float Arm driver computes the same walk as the host.
 #ifndef QUILVANE_BENCH_SERVO_WALK_H
 #define QUILVANE_BENCH_SERVO_WALK_H
@@ -22,7 +25,7 @@ inline double servo_walk(long b) {
             for (long i = 0; i < kServoSteps; ++i) {
                 at[i] = w;
                 x = x * 1664525u + 1013904223u;
-                w += ((x >> 8) * (1.0 / 16777216.0) * 2.0 - 1.0) / 8.0;
+                w += ((x >> 8) * (1.0 / 16777216.0) * 2.0 - 1.0) / 4.0 - w / 8.0;
                 if (w > 1.0) w = 2.0 - w;
                 if (w < -1.0) w = -2.0 - w;
             }
