@@ -7,8 +7,9 @@
 // A weight is the plain kernel's: entry k plus the fraction times the
 // difference to entry k + 1, the difference in single precision, the rest
 // in double, lane by lane. At a stride of `step` entries the entries come
-// from the phase rows (x86/phase_runs.h); at any other stride each tap's
-// pair of entries is loaded on its own.
+// from the phase rows (x86/phase_runs.h), and so do the runs of a stride a
+// little short of it (x86/short_step_runs.h); at any other stride each
+// tap's pair of entries is loaded on its own.
 #ifndef QUILVANE_SINC_FAST_X86_COMPUTED_WEIGHTS_H
 #define QUILVANE_SINC_FAST_X86_COMPUTED_WEIGHTS_H
 
@@ -52,6 +53,24 @@ inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, co
             _mm256_storeu_pd(w + t, _mm256_and_pd(fast_weights4(below, above, f), keep));
             t += 4;
         }
+    } else if (fast_walk_short_of_step(cache, coeffs, walk)) {
+        const int fs = walk.fixed_step;
+        fast_short_step_runs(cache, walk, [&](const FastShortRun &run) {
+            for (int j = 0; j < run.taps; j += 4) {
+                const __m256d f = fast_fractions4(run.p - j * fs, fs);
+                double *const to = w + run.first + j;
+                if (run.taps - j >= 4) {
+                    _mm256_storeu_pd(to, fast_weights4(_mm_loadu_ps(run.entries.below + j),
+                                                       _mm_loadu_ps(run.entries.above + j), f));
+                } else {
+                    const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(run.taps - j), _mm_setr_epi32(0, 1, 2, 3));
+                    const __m128 below = _mm_maskload_ps(run.entries.below + j, lanes);
+                    const __m128 above = _mm_maskload_ps(run.entries.above + j, lanes);
+                    _mm256_maskstore_pd(to, _mm256_cvtepi32_epi64(lanes), fast_weights4(below, above, f));
+                }
+            }
+        });
+        for (t = n; t < m4 && (t & 3) != 0; ++t) w[t] = 0.0;
     } else {
         // Each tap's entry and the one above it in one 8-byte load; lanes
         // past the walk's last tap load its last tap's pair again (their

@@ -35,6 +35,7 @@
 #endif
 #include "sinc/fast/x86/period_lanes.h"
 #include "sinc/fast/x86/phase_runs.h"
+#include "sinc/fast/x86/short_step_runs.h"
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/computed_weights.h"
 #else
@@ -47,6 +48,7 @@
 #include "sinc/fast/x86/shared_lanes.h"
 #include "sinc/fast/x86/computed_quad.h"
 #if defined(QUILVANE_FAST_AVX512)
+#include "sinc/fast/x86/avx512/short_step_eight.h"
 #include "sinc/fast/x86/avx512/computed_eight.h"
 #endif
 
@@ -75,13 +77,15 @@ inline int fast_route_run([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]]
 }
 
 // A walk's weights from the phase rows, four (eight) taps a vector, where
-// the cache has them and the stride is the table's step: consecutive floats
-// rather than one cache line a tap across the whole table. w has room for
+// the cache has them and the stride is the table's step or a little short
+// of it: consecutive floats rather than one cache line a tap across the
+// whole table. w has room for
 // the taps rounded up to 8.
 inline bool fast_route_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, int tap_index, int taps,
                                     int fixed_step, double *w) {
     const FastWalkTaps walk = {tap_index, taps, fixed_step};
-    if (cache == nullptr || taps <= 0 || !fast_walk_in_phases(cache, coeffs, walk))
+    if (cache == nullptr || taps <= 0 ||
+        !(fast_walk_in_phases(cache, coeffs, walk) || fast_walk_short_of_step(cache, coeffs, walk)))
         return false;
     fast_walk_weights(cache, coeffs, walk, fast_round_up_lanes(taps), w);
     return true;

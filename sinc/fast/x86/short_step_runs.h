@@ -1,0 +1,77 @@
+// Walks at a stride a little short of the table's step: a ratio just below
+// 1, where the filter stretches by less than an entry per period. A tap's
+// position then falls by step entries less `short_by` fraction units, so
+// along a walk (outermost tap first) the fraction rises by short_by every
+// tap and the entry falls by exactly step, except where the fraction wraps
+// and the entry falls by one less. Between two wraps the taps' entries are
+// consecutive floats of one phase row (as at a stride of exactly step, see
+// x86/phase_runs.h), and after a wrap those of the next row: a walk is a
+// few such runs, each with its own fraction per tap. The fractions are the
+// plain kernel's (the positions' low bits, as integers), so the weights are
+// its bits.
+#ifndef QUILVANE_SINC_FAST_X86_SHORT_STEP_RUNS_H
+#define QUILVANE_SINC_FAST_X86_SHORT_STEP_RUNS_H
+
+#if !defined(QUILVANE_SINC_FAST_X86_PHASE_RUNS_H)
+#error "the x86 routes come in through sinc/fast/x86/routes.h, in the order it has"
+#endif
+
+namespace {
+
+// The largest shortfall of the stride (in fraction units) taken this way:
+// runs of at least four taps between wraps, on average; beyond it the taps'
+// pairs of entries are loaded one by one.
+constexpr int kFastMostShortBy = SINC_FIXED_ONE / 4;
+
+// Whether a walk's stride is a little short of the step of the cache's
+// phase rows, which are of the frame's table.
+inline bool fast_walk_short_of_step(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps &w) {
+    if (!sinc_weights_has_phases(cache) || sinc_weights_phases_of(cache) != coeffs)
+        return false;
+    const int short_by = (sinc_weights_phase_step(cache) << SHIFT_BITS) - w.fixed_step;
+    return short_by > 0 && short_by <= kFastMostShortBy;
+}
+
+// One run of a walk between two wraps of its fraction: `taps` taps from the
+// walk's tap `first` at table position p, their entries consecutive floats
+// from `below`, the entries above them from `above`.
+struct FastShortRun {
+    int first;
+    int taps;
+    int p;
+    FastPhaseRun entries;
+};
+
+// The phase-row floats of table entry k and of entry k + 1: entry k is in
+// row k mod step, period k / step, and a row runs from its highest period
+// down; entry k + 1 is in the next row, or one period up (one float back)
+// in the first row.
+inline FastPhaseRun fast_entry_in_phases(const SINC_WEIGHTS *cache, int k) {
+    const int step = sinc_weights_phase_step(cache);
+    const int len = sinc_weights_phase_len(cache);
+    const int row = k % step;
+    const int column = len - 1 - k / step;
+    const float *below = sinc_weights_phase(cache, row) + column;
+    const float *above = row + 1 < step ? below + len : sinc_weights_phase(cache, 0) + column - 1;
+    return {below, above};
+}
+
+// Calls run(FastShortRun) for each run of a walk short of the step
+// (fast_walk_short_of_step), in the walk's order; together they cover its
+// taps once.
+template <class Run>
+inline void fast_short_step_runs(const SINC_WEIGHTS *cache, const FastWalkTaps &w, Run &&run) {
+    const int short_by = (sinc_weights_phase_step(cache) << SHIFT_BITS) - w.fixed_step;
+    for (int t = 0; t < w.taps;) {
+        const int p = w.tap_index - t * w.fixed_step;
+        // Taps up to the one whose fraction wraps past the last entry fraction.
+        const int before_wrap = (SINC_FIXED_ONE - (p & SINC_FIXED_FRACTION) + short_by - 1) / short_by;
+        const int taps = before_wrap < w.taps - t ? before_wrap : w.taps - t;
+        run(FastShortRun{t, taps, p, fast_entry_in_phases(cache, p >> SHIFT_BITS)});
+        t += taps;
+    }
+}
+
+}  // namespace
+
+#endif
