@@ -19,9 +19,10 @@
 namespace {
 
 // The largest shortfall of the stride (in fraction units) taken this way:
-// runs of at least four taps between wraps, on average; beyond it the taps'
-// pairs of entries are loaded one by one.
-constexpr int kFastMostShortBy = SINC_FIXED_ONE / 4;
+// runs of at least 16 taps between wraps, on average (shorter ones cost
+// more than they save); beyond it the taps' pairs of entries are loaded one
+// by one.
+constexpr int kFastMostShortBy = SINC_FIXED_ONE / 16;
 
 // Whether a walk's stride is a little short of the step of the cache's
 // phase rows, which are of the frame's table.
@@ -42,33 +43,44 @@ struct FastShortRun {
     FastPhaseRun entries;
 };
 
-// The phase-row floats of table entry k and of entry k + 1: entry k is in
-// row k mod step, period k / step, and a row runs from its highest period
-// down; entry k + 1 is in the next row, or one period up (one float back)
-// in the first row.
-inline FastPhaseRun fast_entry_in_phases(const SINC_WEIGHTS *cache, int k) {
-    const int step = sinc_weights_phase_step(cache);
-    const int len = sinc_weights_phase_len(cache);
-    const int row = k % step;
-    const int column = len - 1 - k / step;
-    const float *below = sinc_weights_phase(cache, row) + column;
-    const float *above = row + 1 < step ? below + len : sinc_weights_phase(cache, 0) + column - 1;
+// Where table entry k lies in the phase rows: row k mod step, and the
+// column of its period k / step (a row runs from its highest period down).
+struct FastPhaseSpot {
+    int row, column;
+};
+
+// The phase-row floats of the entry at a spot and of the entry above it:
+// in the next row, or one period up (one float back) in the first row.
+inline FastPhaseRun fast_phase_floats(const SINC_WEIGHTS *cache, FastPhaseSpot s) {
+    const float *below = sinc_weights_phase(cache, s.row) + s.column;
+    const float *above = s.row + 1 < sinc_weights_phase_step(cache) ? below + sinc_weights_phase_len(cache)
+                                                                   : sinc_weights_phase(cache, 0) + s.column - 1;
     return {below, above};
 }
 
 // Calls run(FastShortRun) for each run of a walk short of the step
 // (fast_walk_short_of_step), in the walk's order; together they cover its
-// taps once.
+// taps once. A run of n taps from entry k ends where the fraction has
+// risen by less than short_by + one entry, so the next starts at entry
+// k - n x step + 1: the next row, n periods down.
 template <class Run>
 inline void fast_short_step_runs(const SINC_WEIGHTS *cache, const FastWalkTaps &w, Run &&run) {
-    const int short_by = (sinc_weights_phase_step(cache) << SHIFT_BITS) - w.fixed_step;
+    const int step = sinc_weights_phase_step(cache);
+    const int short_by = (step << SHIFT_BITS) - w.fixed_step;
+    const int k = w.tap_index >> SHIFT_BITS;
+    FastPhaseSpot at{k % step, sinc_weights_phase_len(cache) - 1 - k / step};
     for (int t = 0; t < w.taps;) {
         const int p = w.tap_index - t * w.fixed_step;
-        // Taps up to the one whose fraction wraps past the last entry fraction.
+        // Taps up to the one whose fraction wraps past the entry's last.
         const int before_wrap = (SINC_FIXED_ONE - (p & SINC_FIXED_FRACTION) + short_by - 1) / short_by;
         const int taps = before_wrap < w.taps - t ? before_wrap : w.taps - t;
-        run(FastShortRun{t, taps, p, fast_entry_in_phases(cache, p >> SHIFT_BITS)});
+        run(FastShortRun{t, taps, p, fast_phase_floats(cache, at)});
         t += taps;
+        at.column += taps;
+        if (++at.row == step) {
+            at.row = 0;
+            at.column -= 1;
+        }
     }
 }
 
