@@ -42,13 +42,14 @@
 #include "sinc/fast/x86/computed_weights.h"
 #endif
 #include "sinc/fast/x86/computed_walks.h"
+#include "sinc/fast/x86/picked_entries.h"
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/shared_stereo.h"
+#include "sinc/fast/x86/avx512/short_step_eight.h"
 #endif
 #include "sinc/fast/x86/shared_lanes.h"
 #include "sinc/fast/x86/computed_quad.h"
 #if defined(QUILVANE_FAST_AVX512)
-#include "sinc/fast/x86/avx512/short_step_eight.h"
 #include "sinc/fast/x86/avx512/computed_eight.h"
 #endif
 

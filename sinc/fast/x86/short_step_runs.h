@@ -33,20 +33,22 @@ inline bool fast_walk_short_of_step(const SINC_WEIGHTS *cache, const float *coef
     return short_by > 0 && short_by <= kFastMostShortBy;
 }
 
-// One run of a walk between two wraps of its fraction: `taps` taps from the
-// walk's tap `first` at table position p, their entries consecutive floats
-// from `below`, the entries above them from `above`.
-struct FastShortRun {
-    int first;
-    int taps;
-    int p;
-    FastPhaseRun entries;
-};
-
 // Where table entry k lies in the phase rows: row k mod step, and the
 // column of its period k / step (a row runs from its highest period down).
 struct FastPhaseSpot {
     int row, column;
+};
+
+// One run of a walk between two wraps of its fraction: `taps` taps from the
+// walk's tap `first` at table position p, their entries consecutive floats
+// from entries.below (the first at `spot`), the entries above them from
+// entries.above.
+struct FastShortRun {
+    int first;
+    int taps;
+    int p;
+    FastPhaseSpot spot;
+    FastPhaseRun entries;
 };
 
 // The phase-row floats of the entry at a spot and of the entry above it:
@@ -59,7 +61,7 @@ inline FastPhaseRun fast_phase_floats(const SINC_WEIGHTS *cache, FastPhaseSpot s
 }
 
 // Calls run(FastShortRun) for each run of a walk short of the step
-// (fast_walk_short_of_step), in the walk's order; together they cover its
+// (fast_walk_short_of_step) or at the step, in the walk's order; together they cover its
 // taps once. A run of n taps from entry k ends where the fraction has
 // risen by less than short_by + one entry, so the next starts at entry
 // k - n x step + 1: the next row, n periods down.
@@ -71,10 +73,12 @@ inline void fast_short_step_runs(const SINC_WEIGHTS *cache, const FastWalkTaps &
     FastPhaseSpot at{k % step, sinc_weights_phase_len(cache) - 1 - k / step};
     for (int t = 0; t < w.taps;) {
         const int p = w.tap_index - t * w.fixed_step;
-        // Taps up to the one whose fraction wraps past the entry's last.
-        const int before_wrap = (SINC_FIXED_ONE - (p & SINC_FIXED_FRACTION) + short_by - 1) / short_by;
+        // Taps up to the one whose fraction wraps past the entry's last (at
+        // a stride of the step itself, none wraps).
+        const int before_wrap =
+            short_by == 0 ? w.taps : (SINC_FIXED_ONE - (p & SINC_FIXED_FRACTION) + short_by - 1) / short_by;
         const int taps = before_wrap < w.taps - t ? before_wrap : w.taps - t;
-        run(FastShortRun{t, taps, p, fast_phase_floats(cache, at)});
+        run(FastShortRun{t, taps, p, at, fast_phase_floats(cache, at)});
         t += taps;
         at.column += taps;
         if (++at.row == step) {

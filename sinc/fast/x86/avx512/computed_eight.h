@@ -1,7 +1,7 @@
 // Eight mono frames at once (AVX-512) where their two quad rows are not
 // both filled, summed as eight frames of filled quad rows are
 // (fast_octo_lane_sums): at a stride short of whole entries, with each
-// lane's entries picked in the sum loop (avx512/short_step_eight.h); where
+// lane's entries picked in the sum loop (x86/picked_entries.h); where
 // the eight walks of each side share their
 // entries (a drift), with the weights computed in the sum loop itself, a
 // tap's eight from one entry and one difference; else each four's quad row

@@ -1,89 +1,24 @@
-// Eight mono frames close together at a stride that is not a whole number
-// of entries (a ratio just below 1, a drift or a servo there, or frames of
-// a ramp, each with its own stride), AVX-512: the walks of one side do not
-// read the same entries, since every tap's fraction differs and wraps at
-// its own tap, but a tap's eight positions lie within a few entries of the
-// lowest one. So for every tap of a walk that stays at or below them all
-// the four entries from its own up and their four
-// differences (in single precision, as the plain kernel forms them) are put
-// in double once for the eight frames, and in the sum loop each lane picks
-// its entry's pair by its position's whole part and takes its fraction
-// from the position's low bits: the plain kernel's weight, lane by lane.
-// No row or quad row of the cache is filled: at these ratios none would be
-// read again.
+// Eight mono frames that pick their entries lane by lane
+// (x86/picked_entries.h) in the eight lanes of AVX-512, summed as eight
+// frames of filled quad rows are (fast_octo_lane_sums). (Four frames gain
+// nothing this way: the entries cost as much as the weights of four walks
+// from the phase rows.)
 #ifndef QUILVANE_SINC_FAST_X86_AVX512_SHORT_STEP_EIGHT_H
 #define QUILVANE_SINC_FAST_X86_AVX512_SHORT_STEP_EIGHT_H
 
 #if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_FAST_AVX512) || \
-    !defined(QUILVANE_SINC_FAST_X86_COMPUTED_WALKS_H) || !defined(QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H)
+    !defined(QUILVANE_SINC_FAST_X86_PICKED_ENTRIES_H) || !defined(QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H) || \
+    !defined(QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H)
 #error "the AVX-512 routes belong to kernel_avx512.cpp and come in through sinc/fast/x86/routes.h"
 #endif
 
 namespace {
 
-// Entries a tap's lanes may lie above the lowest one's: its pick of four.
-constexpr int kFastPickedEntries = 4;
-
-// One side's walks of eight frames in 64-bit lanes: their outermost
-// positions and strides, and a walk that lies at or below every lane at
-// every tap: from the lowest outermost position down in the largest stride
-// (its entry is taken as no lower than entry 0).
-struct FastSidePositions {
-    __m512i at, fs;
-    int lowest, widest;
-    int low_at(int t) const {
-        const int p = lowest - t * widest;
-        return p > 0 ? p : 0;
-    }
-    __m512i lanes_at(int t) const { return _mm512_sub_epi64(at, _mm512_mullo_epi64(fs, _mm512_set1_epi64(t))); }
-};
-
-// One side's walks of eight frames (four from each FastComputedWalks), m
-// taps in the longest, where every lane's entry lies less than three above
-// the low walk's at every tap up to m, so that it is one of the four picked.
-inline bool fast_side_positions(const FastWalkTaps *a, const FastWalkTaps *b, int m, FastSidePositions &s) {
-    const FastWalkTaps *w[8] = {&a[0], &a[1], &a[2], &a[3], &b[0], &b[1], &b[2], &b[3]};
-    int low = w[0]->tap_index, high = low, narrowest = w[0]->fixed_step, widest = narrowest;
-    for (int i = 1; i < 8; ++i) {
-        low = fast_min(low, w[i]->tap_index);
-        high = w[i]->tap_index > high ? w[i]->tap_index : high;
-        narrowest = fast_min(narrowest, w[i]->fixed_step);
-        widest = w[i]->fixed_step > widest ? w[i]->fixed_step : widest;
-    }
-    const long spread = static_cast<long>(high - low) + static_cast<long>(m) * (widest - narrowest);
-    if (spread >= (kFastPickedEntries - 1) * static_cast<long>(SINC_FIXED_ONE))
-        return false;
-    s.at = _mm512_setr_epi64(w[0]->tap_index, w[1]->tap_index, w[2]->tap_index, w[3]->tap_index, w[4]->tap_index,
-                             w[5]->tap_index, w[6]->tap_index, w[7]->tap_index);
-    s.fs = _mm512_setr_epi64(w[0]->fixed_step, w[1]->fixed_step, w[2]->fixed_step, w[3]->fixed_step,
-                             w[4]->fixed_step, w[5]->fixed_step, w[6]->fixed_step, w[7]->fixed_step);
-    s.lowest = low;
-    s.widest = widest;
-    return true;
-}
-
-// For taps t below m of a side's low walk (s): at p[8 t] the entries k to
-// k + 3 from its entry k and at p[8 t + 4] their differences to the next,
-// in double (entries past the table's `len` read as zero: no lane's walk
-// reaches them).
-inline void fast_picked_entries(const float *coeffs, int len, const FastSidePositions &s, int m, double *p) {
-    for (int t = 0; t < m; ++t) {
-        const int k = s.low_at(t) >> SHIFT_BITS;
-        const int room = len - k;
-        const __mmask8 here = static_cast<__mmask8>(room >= 5 ? 0x1F : (1u << room) - 1);
-        const __m256 entries = _mm256_maskz_loadu_ps(here, coeffs + k);
-        const __m256 above = _mm256_maskz_loadu_ps(static_cast<__mmask8>(here >> 1), coeffs + k + 1);
-        const __m256 diff = _mm256_sub_ps(above, entries);
-        const __m256 both = _mm256_insertf128_ps(entries, _mm256_castps256_ps128(diff), 1);
-        _mm512_store_pd(p + 8 * t, _mm512_cvtps_pd(both));
-    }
-}
-
 // A tap's weights of the eight lanes at positions pos: the lane's entry
 // (picked by how far its position's whole part lies above the low walk's,
 // at `low`) plus its fraction times the entry's difference. Lanes past
 // their walk's end pick at random and are not summed.
-inline __m512d fast_picked_weights(const double *p, __m512i pos, int low) {
+[[gnu::always_inline]] inline __m512d fast_picked_weights8(const double *p, __m512i pos, int low) {
     const __m512i pick = _mm512_sub_epi64(_mm512_srai_epi64(pos, SHIFT_BITS), _mm512_set1_epi64(low >> SHIFT_BITS));
     const __m512d tab = _mm512_load_pd(p);
     const __m512d below = _mm512_permutexvar_pd(pick, tab);
@@ -93,38 +28,67 @@ inline __m512d fast_picked_weights(const double *p, __m512i pos, int low) {
     return _mm512_add_pd(below, _mm512_mul_pd(fraction, diff));
 }
 
-// The weights of fast_octo_lane_sums from the picked entries.
-struct FastPickedWeights8 {
-    const double *lp, *rp;
-    FastSidePositions l, r;
-    __m512d at_left(int t) const { return fast_picked_weights(lp + 8 * t, l.lanes_at(t), l.low_at(t)); }
-    __m512d at_right(int t) const { return fast_picked_weights(rp + 8 * t, r.lanes_at(t), r.low_at(t)); }
+// One side's eight walks in 64-bit lanes: outermost positions and strides
+// (`step`, every lane's, where OneStride).
+template <bool OneStride>
+struct FastLanes8 {
+    __m512i at, fs;
+    int step;
+    [[gnu::always_inline]] __m512i at_tap(int t) const {
+        if constexpr (OneStride)
+            return _mm512_sub_epi64(at, _mm512_set1_epi64(static_cast<long long>(t) * step));
+        else
+            return _mm512_sub_epi64(at, _mm512_mullo_epi64(fs, _mm512_set1_epi64(t)));
+    }
 };
 
-// Eight mono frames close together (c: the walks of each four) whose
-// strides are not all one whole number of entries. The route, or -1
-// (nothing written) where a walk drops taps, a side's lanes lie three
-// entries apart or more, or the lane sums decline.
+template <bool OneStride>
+inline FastLanes8<OneStride> fast_lanes8(const FastWalkTaps *const *w) {
+    return {_mm512_setr_epi64(w[0]->tap_index, w[1]->tap_index, w[2]->tap_index, w[3]->tap_index, w[4]->tap_index,
+                              w[5]->tap_index, w[6]->tap_index, w[7]->tap_index),
+            _mm512_setr_epi64(w[0]->fixed_step, w[1]->fixed_step, w[2]->fixed_step, w[3]->fixed_step,
+                              w[4]->fixed_step, w[5]->fixed_step, w[6]->fixed_step, w[7]->fixed_step),
+            w[0]->fixed_step};
+}
+
+// The weights of the eight-lane sums from the picked entries.
+template <bool OneStride>
+struct FastPickedWeights8 {
+    const double *lp, *rp;
+    FastLanes8<OneStride> l, r;
+    FastLowWalk ll, rl;
+    [[gnu::always_inline]] __m512d at_left(int t) const { return fast_picked_weights8(lp + 8 * t, l.at_tap(t), ll.at(t)); }
+    [[gnu::always_inline]] __m512d at_right(int t) const { return fast_picked_weights8(rp + 8 * t, r.at_tap(t), rl.at(t)); }
+};
+
+// Eight mono frames' sums from their picked entries (a constant ratio's
+// frames share a stride, and their lanes step by it without a product).
+template <bool OneStride>
+inline int fast_picked_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks *c, int m,
+                            const FastWalkTaps *const *left, const FastWalkTaps *const *right, float *out,
+                            double *left_acc, double *right_acc) {
+    FastPickedWeights8<OneStride> w{sinc_weights_scratch(cache, 0), sinc_weights_scratch(cache, 1),
+                                    fast_lanes8<OneStride>(left), fast_lanes8<OneStride>(right), {}, {}};
+    if (!fast_pick_sides(f, cache, left, right, 8, m, w.ll, w.rl))
+        return -1;
+    return fast_octo_lane_sums(f, c[0].w, c[1].w, 2 * m, [&w](int, int) { return w; }, out, left_acc, right_acc);
+}
+
+// Eight mono frames (c: the walks of each four) that may pick their
+// entries. The route, or -1 (nothing written) where a side's lanes lie
+// too far apart or the lane sums decline.
 inline int fast_short_step_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks *c,
                                 float *out, double *left_acc, double *right_acc) {
-    const int fs = f[0].fixed_step;
-    const bool whole = c[0].one_stride && c[1].one_stride && f[4].fixed_step == fs && (fs & SINC_FIXED_FRACTION) == 0;
-    if (whole || c[0].dropped || c[1].dropped)
+    if (!fast_may_pick(c[0], f[0].fixed_step) || !fast_may_pick(c[1], f[4].fixed_step))
         return -1;
     const int m = c[0].m > c[1].m ? c[0].m : c[1].m;
-    FastPickedWeights8 w{};
-    if (!fast_side_positions(c[0].left, c[1].left, m, w.l) || !fast_side_positions(c[0].right, c[1].right, m, w.r))
-        return -1;
-    // Units 0 and 1 of the scratch hold 8 doubles for each of up to
-    // scratch_taps taps: one side each.
-    double *const lp = sinc_weights_scratch(cache, 0);
-    double *const rp = sinc_weights_scratch(cache, 1);
-    const int len = (f[0].tap_limit >> SHIFT_BITS) + 2;
-    fast_picked_entries(f[0].coeffs, len, w.l, m, lp);
-    fast_picked_entries(f[0].coeffs, len, w.r, m, rp);
-    w.lp = lp;
-    w.rp = rp;
-    return fast_octo_lane_sums(f, c[0].w, c[1].w, 2 * m, [&w](int, int) { return w; }, out, left_acc, right_acc);
+    const FastWalkTaps *const left[8] = {&c[0].left[0], &c[0].left[1], &c[0].left[2], &c[0].left[3],
+                                         &c[1].left[0], &c[1].left[1], &c[1].left[2], &c[1].left[3]};
+    const FastWalkTaps *const right[8] = {&c[0].right[0], &c[0].right[1], &c[0].right[2], &c[0].right[3],
+                                          &c[1].right[0], &c[1].right[1], &c[1].right[2], &c[1].right[3]};
+    if (c[0].one_stride && c[1].one_stride && f[4].fixed_step == f[0].fixed_step)
+        return fast_picked_octo<true>(f, cache, c, m, left, right, out, left_acc, right_acc);
+    return fast_picked_octo<false>(f, cache, c, m, left, right, out, left_acc, right_acc);
 }
 
 }  // namespace
