@@ -135,11 +135,18 @@ inline void fast_picked_entries(const SINC_WEIGHTS *cache, const float *coeffs, 
     fast_picked_one_by_one(coeffs, len, low, t, m, p);
 }
 
-// Whether frames whose walks are set up in c may pick their entries: not
-// all of one whole-entry stride (those share their entries, or repeat),
-// and no tap dropped at the start of the buffer.
-inline bool fast_may_pick(const FastComputedWalks &c, int fixed_step) {
-    return !c.dropped && !(c.one_stride && (fixed_step & SINC_FIXED_FRACTION) == 0);
+// Whether the frames whose walks are set up in c[0 .. count) (four in
+// each) may pick their entries: not all of one whole-entry stride (those
+// share their entries, or repeat), and no tap dropped at the start of the
+// buffer.
+inline bool fast_may_pick(const SINC_FRAME *f, const FastComputedWalks *c, int count) {
+    bool one_whole = (f[0].fixed_step & SINC_FIXED_FRACTION) == 0;
+    for (int i = 0; i < count; ++i) {
+        if (c[i].dropped)
+            return false;
+        one_whole &= c[i].one_stride && f[4 * i].fixed_step == f[0].fixed_step;
+    }
+    return !one_whole;
 }
 
 // The low walks of both sides of `lanes` walks and their picked entries

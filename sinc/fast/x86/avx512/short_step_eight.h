@@ -79,7 +79,7 @@ inline int fast_picked_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, cons
 // too far apart or the lane sums decline.
 inline int fast_short_step_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks *c,
                                 float *out, double *left_acc, double *right_acc) {
-    if (!fast_may_pick(c[0], f[0].fixed_step) || !fast_may_pick(c[1], f[4].fixed_step))
+    if (!fast_may_pick(f, c, 2))
         return -1;
     const int m = c[0].m > c[1].m ? c[0].m : c[1].m;
     const FastWalkTaps *const left[8] = {&c[0].left[0], &c[0].left[1], &c[0].left[2], &c[0].left[3],
