@@ -38,6 +38,7 @@ const char *const route_names[SINC_ROUTES] = {
     "shared entries eight, mono",
     "two frames, row",
     "two frames, computed",
+    "short step eight, mono",
 };
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }

@@ -38,6 +38,7 @@ enum SincRoute {
     SINC_ROUTE_SHARED_EIGHT_MONO,      // fast_computed_octo, eight mono walks sharing their entries (AVX-512)
     SINC_ROUTE_TWO_FRAMES_ROW,         // fast_kernel_pair, a frame's weights from its row
     SINC_ROUTE_TWO_FRAMES_COMPUTED,    // fast_kernel_pair, a frame's weights computed
+    SINC_ROUTE_SHORT_STEP_EIGHT_MONO,  // fast_short_step_octo: eight mono frames, entries picked per lane (AVX-512)
     SINC_ROUTES
 };
 

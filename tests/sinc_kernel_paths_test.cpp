@@ -173,7 +173,7 @@ TEST_P(SincKernelPaths, DriftsOnBothSidesGiveThePlainBits) {
     const double kOffsets[] = {3e-6, 12e-6, 100e-6, 250e-6, 1000e-6, 0.01, 0.03};
     std::mt19937 rng(4800);
     for (const Table &tab : kTables)
-        for (int C = 1; C <= 2; ++C)
+        for (int C : {1, 2, 8})
             for (double centre : kCentres)
                 for (double offset : kOffsets)
                     for (double sign : {1.0, -1.0})
@@ -370,7 +370,7 @@ TEST_P(SincKernelPaths, ServoRatiosMatchThePlainKernel) {
                              {48000.0 / 44100.0, 100e-6, 480}, {44100.0 / 48000.0, 100e-6, 480}};
     unsigned seed = 100;
     for (int conv = 0; conv <= 2; ++conv)
-        for (int C : {1, 2})
+        for (int C : {1, 2, 8})
             for (const Servo &sv : kServos) {
                 ++seed;
                 const StreamResult want = run_servo(conv, C, sv.centre, sv.span, sv.block, SINC_KERNEL_PLAIN, seed);

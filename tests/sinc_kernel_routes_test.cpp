@@ -121,6 +121,14 @@ const RouteCase kRouteCases[] = {
     {"shared_four_stereo", SINC_ROUTE_SHARED_FOUR_STEREO, SINC_KERNEL_AVX512, 2, kDrift, false, true},
     {"shared_eight_mono", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, false, true},
     {"shared_eight_mono_start", SINC_ROUTE_SHARED_EIGHT_MONO, SINC_KERNEL_AVX512, 1, kDrift, true, true},
+    // Just below 1 the stride is not a whole number of entries: eight mono
+    // frames pick each tap's entry lane by lane, at a drift, in a ramp that
+    // stays below 1 and in one that crosses it.
+    {"short_step_eight_mono", SINC_ROUTE_SHORT_STEP_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 1.0 / kDrift, false, true},
+    {"short_step_eight_mono_ramp", SINC_ROUTE_SHORT_STEP_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 0.99995, false, true,
+     0.99999},
+    {"short_step_eight_mono_across_1", SINC_ROUTE_SHORT_STEP_EIGHT_MONO, SINC_KERNEL_AVX512, 1, 0.9999, false, true,
+     1.0001},
     // Two frames of four or more channels at once: from their rows, from
     // weights computed (a drift, where no slot is left; a ramp; without a
     // cache), near the start.

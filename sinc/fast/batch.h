@@ -12,6 +12,11 @@
 // | eight mono  | fast_mono_octo                    | AVX-512; N = 1; 8 frames left whose 2  | computed    |
 // |             | (x86/avx512/mono_eight.h)         | quad rows are filled; lanes within 31  | eight       |
 // |             |                                   | samples; reads within the walks'       |             |
+// | short step  | fast_short_step_octo              | AVX-512; N = 1; 8 frames left, a quad  | computed    |
+// | eight       | (x86/avx512/short_step_eight.h),  | row not filled, strides not one whole  | eight       |
+// |             | first in fast_computed_octo       | number of entries (below 1, a ramp):   |             |
+// |             |                                   | each lane picks its entry of the four  |             |
+// |             |                                   | above the lowest walk's, no tap dropped|             |
 // | computed    | fast_computed_octo                | AVX-512; N = 1; 8 frames left, a quad  | quad hit    |
 // | eight       | (x86/avx512/computed_eight.h)     | row not filled: weights computed (as   |             |
 // |             |                                   | they are summed where the walks share  |             |

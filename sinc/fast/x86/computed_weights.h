@@ -7,8 +7,9 @@
 // A weight is the plain kernel's: entry k plus the fraction times the
 // difference to entry k + 1, the difference in single precision, the rest
 // in double, lane by lane. At a stride of `step` entries the entries come
-// from the phase rows (x86/phase_runs.h); at any other stride each tap's
-// pair of entries is loaded on its own.
+// from the phase rows (x86/phase_runs.h), and so do the runs of a stride a
+// little short of it (x86/short_step_runs.h); at any other stride each
+// tap's pair of entries is loaded on its own.
 #ifndef QUILVANE_SINC_FAST_X86_COMPUTED_WEIGHTS_H
 #define QUILVANE_SINC_FAST_X86_COMPUTED_WEIGHTS_H
 
@@ -32,9 +33,31 @@ inline __m256d fast_fractions4(int p, int fs) {
     return _mm256_mul_pd(_mm256_cvtepi32_pd(part), _mm256_set1_pd(SINC_FIXED_UNIT));
 }
 
+// The weights of a walk short of the step (x86/short_step_runs.h) into
+// w[0 .. taps), run by run: kept out of fast_walk_weights, which the
+// routes inline into their loops.
+[[gnu::noinline]] inline void fast_short_step_weights(const SINC_WEIGHTS *cache, const FastWalkTaps &walk, double *w) {
+    const int fs = walk.fixed_step;
+    fast_short_step_runs(cache, walk, [&](const FastShortRun &run) {
+        for (int j = 0; j < run.taps; j += 4) {
+            const __m256d f = fast_fractions4(run.p - j * fs, fs);
+            double *const to = w + run.first + j;
+            if (run.taps - j >= 4) {
+                _mm256_storeu_pd(to, fast_weights4(_mm_loadu_ps(run.entries.below + j),
+                                                   _mm_loadu_ps(run.entries.above + j), f));
+            } else {
+                const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(run.taps - j), _mm_setr_epi32(0, 1, 2, 3));
+                const __m128 below = _mm_maskload_ps(run.entries.below + j, lanes);
+                const __m128 above = _mm_maskload_ps(run.entries.above + j, lanes);
+                _mm256_maskstore_pd(to, _mm256_cvtepi32_epi64(lanes), fast_weights4(below, above, f));
+            }
+        }
+    });
+}
+
 // A walk's weights, four taps a vector, into w[0 .. m4) (m4 a multiple of
 // 4 at least its taps); zero past its last tap.
-inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps &walk,
+[[gnu::always_inline]] inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps &walk,
                               int m4, double *w) {
     const int n = walk.taps;
     int t = 0;
@@ -52,6 +75,9 @@ inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, co
             _mm256_storeu_pd(w + t, _mm256_and_pd(fast_weights4(below, above, f), keep));
             t += 4;
         }
+    } else if (fast_walk_short_of_step(cache, coeffs, walk)) {
+        fast_short_step_weights(cache, walk, w);
+        for (t = n; t < m4 && (t & 3) != 0; ++t) w[t] = 0.0;
     } else {
         // Each tap's entry and the one above it in one 8-byte load; lanes
         // past the walk's last tap load its last tap's pair again (their

@@ -35,14 +35,17 @@
 #endif
 #include "sinc/fast/x86/period_lanes.h"
 #include "sinc/fast/x86/phase_runs.h"
+#include "sinc/fast/x86/short_step_runs.h"
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/computed_weights.h"
 #else
 #include "sinc/fast/x86/computed_weights.h"
 #endif
 #include "sinc/fast/x86/computed_walks.h"
+#include "sinc/fast/x86/picked_entries.h"
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/shared_stereo.h"
+#include "sinc/fast/x86/avx512/short_step_eight.h"
 #endif
 #include "sinc/fast/x86/shared_lanes.h"
 #include "sinc/fast/x86/computed_quad.h"
@@ -74,16 +77,30 @@ inline int fast_route_run([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]]
     return 0;
 }
 
+// Walks short of the step shorter than this take their weights from the
+// table one tap at a time: their tables are small enough to stay in the
+// cache, and the runs cost more than they save there.
+constexpr int kFastShortRunsFewestTaps = 64;
+
 // A walk's weights from the phase rows, four (eight) taps a vector, where
-// the cache has them and the stride is the table's step: consecutive floats
-// rather than one cache line a tap across the whole table. w has room for
-// the taps rounded up to 8.
+// the cache has them and the stride is the table's step (or a little short
+// of it, in a long walk): consecutive floats rather than one cache line a
+// tap across the whole table. w has room for the taps rounded up to 8.
+// (The weights themselves in a call of their own, so that the tests stay
+// small enough to inline where they decline.)
+[[gnu::noinline]] inline void fast_route_walk_weights_of(const SINC_WEIGHTS *cache, const float *coeffs,
+                                                        const FastWalkTaps &walk, double *w) {
+    fast_walk_weights(cache, coeffs, walk, fast_round_up_lanes(walk.taps), w);
+}
+
 inline bool fast_route_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, int tap_index, int taps,
                                     int fixed_step, double *w) {
     const FastWalkTaps walk = {tap_index, taps, fixed_step};
-    if (cache == nullptr || taps <= 0 || !fast_walk_in_phases(cache, coeffs, walk))
+    if (cache == nullptr || taps <= 0 ||
+        !(fast_walk_in_phases(cache, coeffs, walk) ||
+          (taps >= kFastShortRunsFewestTaps && fast_walk_short_of_step(cache, coeffs, walk))))
         return false;
-    fast_walk_weights(cache, coeffs, walk, fast_round_up_lanes(taps), w);
+    fast_route_walk_weights_of(cache, coeffs, walk, w);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // Eight mono frames at once (AVX-512) where their two quad rows are not
 // both filled, summed as eight frames of filled quad rows are
-// (fast_octo_lane_sums): where the eight walks of each side share their
+// (fast_octo_lane_sums): at a stride short of whole entries, with each
+// lane's entries picked in the sum loop (x86/picked_entries.h); where
+// the eight walks of each side share their
 // entries (a drift), with the weights computed in the sum loop itself, a
 // tap's eight from one entry and one difference; else each four's quad row
 // from the cache where it is filled, or computed (x86/computed_quad.h: into
@@ -10,7 +12,7 @@
 
 #if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_FAST_AVX512) || \
     !defined(QUILVANE_SINC_FAST_X86_COMPUTED_QUAD_H) || !defined(QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H) || \
-    !defined(QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H)
+    !defined(QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H) || !defined(QUILVANE_SINC_FAST_X86_AVX512_SHORT_STEP_EIGHT_H)
 #error "the AVX-512 routes belong to kernel_avx512.cpp and come in through sinc/fast/x86/routes.h"
 #endif
 
@@ -73,6 +75,13 @@ inline bool fast_computed_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *
     fast_computed_walks<1>(f + 4, st, c[1]);
     if (!fast_computed_fits(cache, c[0].m > c[1].m ? c[0].m : c[1].m))
         return false;
+    // A stride short of whole entries: the walks' entries picked per lane,
+    // before any quad row is claimed (none would be read again).
+    const int short_route = fast_short_step_octo(f, cache, c, out, left_acc, right_acc);
+    if (short_route >= 0) {
+        SINC_COUNT_ROUTE(SINC_ROUTE_SHORT_STEP_EIGHT_MONO, 8);
+        return true;
+    }
     FastQuadWalks a, b;
     int la = 0, lb = 0;
     bool ca = false, cb = false;

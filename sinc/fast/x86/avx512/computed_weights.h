@@ -35,11 +35,35 @@ inline __m512d fast_fractions8(int p, int fs) {
     return _mm512_mul_pd(_mm512_cvtepi32_pd(part), _mm512_set1_pd(SINC_FIXED_UNIT));
 }
 
+// The weights of a walk short of the step (x86/short_step_runs.h) into
+// w[0 .. taps), run by run: kept out of fast_walk_weights, which the
+// routes inline into their loops.
+[[gnu::noinline]] inline void fast_short_step_weights(const SINC_WEIGHTS *cache, const FastWalkTaps &walk, double *w) {
+    const int fs = walk.fixed_step;
+    fast_short_step_runs(cache, walk, [&](const FastShortRun &run) {
+        for (int j = 0; j < run.taps; j += 8) {
+            const __m512d f = fast_fractions8(run.p - j * fs, fs);
+            double *const to = w + run.first + j;
+            if (run.taps - j >= 8) {
+                _mm512_storeu_pd(to, fast_weights8(_mm256_loadu_ps(run.entries.below + j),
+                                                   _mm256_loadu_ps(run.entries.above + j), f));
+            } else {
+                const __mmask8 lanes = static_cast<__mmask8>((1u << (run.taps - j)) - 1);
+                const __m256 below = _mm256_maskz_loadu_ps(lanes, run.entries.below + j);
+                const __m256 above = _mm256_maskz_loadu_ps(lanes, run.entries.above + j);
+                _mm512_mask_storeu_pd(to, lanes, fast_weights8(below, above, f));
+            }
+        }
+    });
+}
+
 // A walk's weights, eight taps a vector, into w[0 .. m8) (m8 a multiple of
 // 8 at least its taps); zero past its last tap. At a stride other than the
-// table's step, each tap's pair of entries is one 8-byte load, and the
-// pairs are split into the entries and those above them.
-inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps &walk,
+// table's step, the runs of a stride a little short of it come from the
+// phase rows too (x86/short_step_runs.h); at any other, each tap's pair of
+// entries is one 8-byte load, and the pairs are split into the entries and
+// those above them.
+[[gnu::always_inline]] inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps &walk,
                               int m8, double *w) {
     const int n = walk.taps;
     int t = 0;
@@ -57,6 +81,9 @@ inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, co
             _mm512_storeu_pd(w + t, _mm512_maskz_mov_pd(lanes, fast_weights8(below, above, f)));
             t += 8;
         }
+    } else if (fast_walk_short_of_step(cache, coeffs, walk)) {
+        fast_short_step_weights(cache, walk, w);
+        for (t = n; t < m8 && (t & 7) != 0; ++t) w[t] = 0.0;
     } else {
         // Lanes past the walk's last tap load its last tap's pair again
         // (their weights are then cleared).
