@@ -439,8 +439,9 @@ void print_case_rows(const std::vector<std::string> &rows, const std::vector<con
     std::printf("\n");
 }
 
-// Per fast row, the cost of case a over case b (b's speed over a's), for
-// the pairs of rows given.
+// Per fast row, the cost of each pair's second case over its first (time
+// per output frame: the first's speed over the second's), for the pairs of
+// rows given as (reference, case).
 void print_cost_ratios(const char *title, const std::vector<std::pair<size_t, size_t>> &pairs,
                        const std::vector<std::string> &labels, const std::vector<const EngineKind *> &kinds,
                        const std::vector<std::vector<double>> &fps) {
@@ -457,7 +458,7 @@ void print_cost_ratios(const char *title, const std::vector<std::pair<size_t, si
         std::printf("| %s |", labels[p].c_str());
         for (const std::string &f : fast) {
             const size_t k = static_cast<size_t>(find(kinds, f));
-            std::printf(" %s |", cell(fps[pairs[p].second][k] / fps[pairs[p].first][k]).c_str());
+            std::printf(" %s |", cell(fps[pairs[p].first][k] / fps[pairs[p].second][k]).c_str());
         }
         std::printf("\n");
     }
