@@ -1,5 +1,6 @@
 /** A converter by name or by id (0 best, 1 medium, 2 fastest, 3 zoh, 4 linear). */
-export type Converter = 'best' | 'medium' | 'fastest' | 'zoh' | 'linear' | 0 | 1 | 2 | 3 | 4;
+export type Converter = 'best' | 'medium' | 'fastest' | 'zoh' | 'linear' |
+  'sinc-best' | 'sinc-medium' | 'sinc-fastest' | 'hold' | 0 | 1 | 2 | 3 | 4;
 
 export declare const CONVERTERS: Readonly<{ best: 0; medium: 1; fastest: 2; zoh: 3; linear: 4 }>;
 export declare function converterId(converter: Converter | string | number): number | undefined;

@@ -1,7 +1,7 @@
 // One instance of the module and everything that runs on it: its
 // converters, the one-call conversion, the sample helpers, best's table.
 import { QuilvaneError, SRC_E_BAD_CONVERTER, SRC_E_CHANNELS } from './errors.js';
-import { converterId, CONVERTERS } from './converters.js';
+import { converterId, converterNames, CONVERTERS } from './converters.js';
 import { outputFrames } from './length.js';
 import { readPackageFile } from './files.js';
 import { makeResamplerClass } from './resampler.js';
@@ -77,9 +77,16 @@ export class Quilvane {
   }
 
   // A converter id that the library can be given: an unknown name or an id
-  // that is no int becomes the library's "bad converter" code.
+  // that is no int becomes the library's "bad converter" code. For a name the
+  // library's text alone ("Bad converter number.") would mislead, so the
+  // message adds the names that are taken.
   converterNumber(converter) {
     const id = converterId(converter);
+    if (id === undefined && typeof converter === 'string') {
+      const text = this.strerror(SRC_E_BAD_CONVERTER) ?? `error ${SRC_E_BAD_CONVERTER}`;
+      throw new QuilvaneError(SRC_E_BAD_CONVERTER, `${text} Unknown converter name '${converter}': ` +
+        `${converterNames().join(', ')}, or an id 0 to 4`);
+    }
     if (id === undefined || id < -0x80000000 || id > 0x7fffffff)
       throw this.error(SRC_E_BAD_CONVERTER);
     return id;

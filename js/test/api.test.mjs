@@ -154,3 +154,13 @@ test('errors of the library carry its code and message', () => {
     e.message === q.strerror(10));
   assert.throws(() => new q.Resampler({ converter: 'fastest', channels: 129 }), (e) => e.code === 11);
 });
+
+test('the names the tool takes besides the short ones give the same converters', () => {
+  const input = noise(2 * 3000, 4);
+  for (const [alias, name] of [['sinc-best', 'best'], ['sinc-medium', 'medium'], ['sinc-fastest', 'fastest'], ['hold', 'zoh']]) {
+    const options = { channels: 2, inRate: 44100, outRate: 48000 };
+    const got = q.resample(input, { ...options, converter: alias });
+    assert.equal(firstDifference(got, q.resample(input, { ...options, converter: name })), -1, alias);
+    assert.equal(new q.Resampler({ converter: alias, channels: 2 }).name, q.name(name), alias);
+  }
+});

@@ -56,7 +56,8 @@ test('channel counts and converters that cannot be', () => {
     [{ channels: 2 ** 40 }, libraryCode(11)],
     [{ channels: 2.5 }, TypeError],
     [{ channels: '2' }, TypeError],
-    [{ converter: 'sinc' }, libraryCode(10)],
+    [{ converter: 'sinc' }, (e) => e instanceof QuilvaneError && e.code === 10 &&
+      e.message.startsWith(q.strerror(10)) && /'sinc'.*best, medium, fastest, zoh, linear, sinc-best.*hold/.test(e.message)],
     [{ converter: 5 }, libraryCode(10)],
     [{ converter: -1 }, libraryCode(10)],
     [{ converter: 2 ** 33 }, libraryCode(10)],

@@ -14,7 +14,7 @@ import numpy as np
 
 from . import _quilvane
 from ._arrays import number
-from ._converters import ConverterLike, converter_id
+from ._converters import ConverterLike, check_channels, converter_id
 from ._errors import Error
 from ._whole import SINC_CONVERTERS, Length, _exact_frames, _exact_wanted
 
@@ -66,6 +66,15 @@ def resample_dask(
         raise Error(f"x has dtype {x.dtype}; resample_dask converts float32 and float64")
     frames = int(x.shape[0])
     channels = 1 if x.ndim == 1 else int(x.shape[1])
+    # A channels x frames array read as frames x channels would otherwise
+    # reach the library as thousands of channels, and its message speaks of
+    # the lower bound only.
+    if channels > frames > 0:
+        raise Error(
+            f"x has shape {x.shape}, which reads as {frames} frames of {channels} channels:"
+            f" resample_dask takes frames x channels (x.T for a channels x frames array)"
+        )
+    check_channels(conv, channels)
     ratio = out_rate / in_rate
 
     # An output chunk for each input chunk: cut where the input's chunks end.

@@ -117,3 +117,18 @@ def test_dask_refuses_what_it_does_not_convert():
         quilvane.resample_dask(x.astype(np.int16), 44100, 48000)
     with pytest.raises(TypeError):
         quilvane.resample_dask(np.zeros(10, np.float32), 44100, 48000)
+
+
+@pytest.mark.parametrize(
+    "shape, chunks, message",
+    [
+        # Channels first, as many hold their signals: the message names the layout.
+        ((2, 5000), (2, 1000), r"reads as 2 frames of 5000 channels: resample_dask takes frames x channels"),
+        # Frames x channels, but more channels than the sinc converters take.
+        ((500, 129), (100, 129), r"at most 128 channels, not 129"),
+    ],
+)
+def test_dask_refuses_a_layout_it_would_misread_in_words(shape, chunks, message):
+    x = da.zeros(shape, chunks=chunks, dtype=np.float32)
+    with pytest.raises(quilvane.Error, match=message):
+        quilvane.resample_dask(x, 44100, 48000)

@@ -163,7 +163,13 @@ bool add_flac_comments(int fd, const std::vector<std::string> &comments) {
         return false;
     }
     all.insert(all.end(), comments.begin(), comments.end());
+    // Sized before it is filled: one allocation, and GCC 12 at -O3 then
+    // sees no growth to warn of falsely (-Wstringop-overflow).
+    std::size_t wanted = 4 + vendor.size() + 4;
+    for (const std::string &comment : all)
+        wanted += 4 + comment.size();
     std::vector<unsigned char> data;
+    data.reserve(wanted);
     put_little32(data, static_cast<std::uint32_t>(vendor.size()));
     data.insert(data.end(), vendor.begin(), vendor.end());
     put_little32(data, static_cast<std::uint32_t>(all.size()));

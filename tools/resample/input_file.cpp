@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 
 #include "failure.h"
@@ -25,6 +26,18 @@ int open_named(const std::string &path) {
     if (fd < 0)
         throw Failure("cannot open '" + path + "': " + errno_text(errno));
     return fd;
+}
+
+// A name that says the file holds bare samples: libsndfile's "Format not
+// recognised" alone does not tell the user that such a file can be read.
+bool named_as_raw(const std::string &path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    std::string ext = path.substr(dot + 1);
+    for (char &c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "raw" || ext == "pcm";
 }
 
 }  // namespace
@@ -57,7 +70,9 @@ InputFile::InputFile(const std::string &path, const std::optional<RawFormat> &ra
     file_ = open_descriptor(fd, SFM_READ, &info_, &why);
     if (file_ == nullptr) {
         close_file(file_, fd_);
-        throw Failure("cannot read " + display_name(path, false) + ": " + why);
+        throw Failure("cannot read " + display_name(path, false) + ": " + why +
+                      (!raw && named_as_raw(path) ? " (samples without a header need --in-rate, --channels and --encoding)"
+                                                  : ""));
     }
     if (info_.channels < 1 || rate_of(info_) < 1) {
         close_file(file_, fd_);

@@ -8,6 +8,7 @@ async function node(): Promise<void> {
   const q = await createQuilvane({ best: true, simd: simdSupported() });
   const y: Float32Array = q.resample(new Float32Array(8), { channels: 2, inRate: 44100, outRate: 48000, converter: 'medium' });
   const r = new q.Resampler({ converter: CONVERTERS.fastest, channels: 2, ratio: 1.5 });
+  new q.Resampler({ converter: 'hold' }).free();
   const out = new Float32Array(64);
   const { inputFramesUsed, outputFramesMade } = r.processBlock(y, out, { ratio: 2, endOfInput: true });
   const n: number = inputFramesUsed + outputFramesMade + outputFrames(10, 1, 2);

@@ -358,6 +358,7 @@ TEST_P(Failure, OneLineNonZeroStatusAndNoOutput) {
     write_tones(path("in.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 5000);
     write_tones(path("float.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 1, 5000);
     { std::ofstream(path("text.wav")) << "not audio\n"; }
+    { std::ofstream(path("take.RAW")) << std::string(400, '\x01'); }
     write_tones(path("wide.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 129, 500);
     fs::create_directory(path("subdir"));
     fs::create_hard_link(path("in.wav"), path("hard.wav"));
@@ -383,6 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"missing_input", {"none.wav", "out.wav", "--rate", "48000"}, 1, "No such file"},
         ErrorCase{"input_not_audio", {"text.wav", "out.wav", "--rate", "48000"}, 1, "cannot read 'text.wav'"},
+        ErrorCase{"raw_file_undescribed", {"take.RAW", "out.wav", "--rate", "48000"}, 1, "without a header need --in-rate, --channels and --encoding"},
         ErrorCase{"input_is_directory", {"subdir", "out.wav", "--rate", "48000"}, 1, "directory"},
         ErrorCase{"rate_zero", {"in.wav", "out.wav", "--rate", "0"}, 2, "rate"},
         ErrorCase{"rate_negative", {"in.wav", "out.wav", "--rate", "-44100"}, 2, "rate"},
