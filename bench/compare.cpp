@@ -509,10 +509,13 @@ void drifts_section(const std::vector<EngineKind> &all, const Options &o) {
     print_case_rows(rows, kinds, out_fps);
     // Each engine's output over its input in the timed runs, against the
     // ratio it was told: an engine that did not follow the drift is named.
+    // A short run ends within a frame or so of its position, a few ppm of
+    // what it made: the bound is above that, and below the 100 and 1000 ppm
+    // drifts that an engine ignoring the ratio would miss.
     for (size_t c = 0; c < cases.size(); ++c)
         for (size_t k = 0; k < kinds.size(); ++k) {
             const double dev = out_fps[c][k] / in_fps[c][k] / cases[c].feed.center - 1.0;
-            if (std::fabs(dev) > 5e-6)
+            if (std::fabs(dev) > 30e-6)
                 std::printf("Note: %s in case %s made %.1f ppm off the ratio it was told.\n\n",
                             kinds[k]->name.c_str(), rows[c].c_str(), dev * 1e6);
         }
