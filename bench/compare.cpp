@@ -404,6 +404,29 @@ std::vector<const EngineKind *> follow_kinds(const std::vector<EngineKind> &all)
     return k;
 }
 
+// A table of labelled rows by the sinc converters' fast rows (columns), each
+// cell value(row, engine).
+template <class Value>
+void print_fast_table(const char *heading, const std::vector<std::string> &labels,
+                      const std::vector<const EngineKind *> &kinds, Value value) {
+    const char *const quality[3] = {"best", "medium", "fastest"};
+    std::vector<std::string> fast;
+    for (int q = 0; q < 3; ++q)
+        for (const std::string &row : fast_rows(kinds, quality[q])) fast.push_back(row);
+    std::printf("%s\n\n| case |", heading);
+    for (const std::string &f : fast) std::printf(" %s |", f.c_str());
+    std::printf("\n|---|");
+    for (size_t k = 0; k < fast.size(); ++k) std::printf("---:|");
+    std::printf("\n");
+    for (size_t r = 0; r < labels.size(); ++r) {
+        std::printf("| %s |", labels[r].c_str());
+        for (const std::string &f : fast)
+            std::printf(" %s |", cell(value(r, static_cast<size_t>(find(kinds, f)))).c_str());
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
 // A table of cases (rows) by engines (columns), then each fast row's speed
 // over VResampler hlen 64's in the same case.
 void print_case_rows(const std::vector<std::string> &rows, const std::vector<const EngineKind *> &kinds,
@@ -421,22 +444,8 @@ void print_case_rows(const std::vector<std::string> &rows, const std::vector<con
     std::printf("\n");
     const long vr = find(kinds, "zita VResampler hlen 64");
     if (vr < 0) return;
-    const char *const quality[3] = {"best", "medium", "fastest"};
-    std::vector<std::string> fast;
-    for (int q = 0; q < 3; ++q)
-        for (const std::string &row : fast_rows(kinds, quality[q])) fast.push_back(row);
-    std::printf("Speed over zita VResampler hlen 64 (output frames per second, same run, same case).\n\n| case |");
-    for (const std::string &f : fast) std::printf(" %s |", f.c_str());
-    std::printf("\n|---|");
-    for (size_t k = 0; k < fast.size(); ++k) std::printf("---:|");
-    std::printf("\n");
-    for (size_t r = 0; r < rows.size(); ++r) {
-        std::printf("| %s |", rows[r].c_str());
-        for (const std::string &f : fast)
-            std::printf(" %s |", cell(fps[r][static_cast<size_t>(find(kinds, f))] / fps[r][static_cast<size_t>(vr)]).c_str());
-        std::printf("\n");
-    }
-    std::printf("\n");
+    print_fast_table("Speed over zita VResampler hlen 64 (output frames per second, same run, same case).", rows,
+                     kinds, [&](size_t r, size_t k) { return fps[r][k] / fps[r][static_cast<size_t>(vr)]; });
 }
 
 // Per fast row, the cost of each pair's second case over its first (time
@@ -445,24 +454,8 @@ void print_case_rows(const std::vector<std::string> &rows, const std::vector<con
 void print_cost_ratios(const char *title, const std::vector<std::pair<size_t, size_t>> &pairs,
                        const std::vector<std::string> &labels, const std::vector<const EngineKind *> &kinds,
                        const std::vector<std::vector<double>> &fps) {
-    const char *const quality[3] = {"best", "medium", "fastest"};
-    std::vector<std::string> fast;
-    for (int q = 0; q < 3; ++q)
-        for (const std::string &row : fast_rows(kinds, quality[q])) fast.push_back(row);
-    std::printf("%s\n\n| cases |", title);
-    for (const std::string &f : fast) std::printf(" %s |", f.c_str());
-    std::printf("\n|---|");
-    for (size_t k = 0; k < fast.size(); ++k) std::printf("---:|");
-    std::printf("\n");
-    for (size_t p = 0; p < pairs.size(); ++p) {
-        std::printf("| %s |", labels[p].c_str());
-        for (const std::string &f : fast) {
-            const size_t k = static_cast<size_t>(find(kinds, f));
-            std::printf(" %s |", cell(fps[pairs[p].first][k] / fps[pairs[p].second][k]).c_str());
-        }
-        std::printf("\n");
-    }
-    std::printf("\n");
+    print_fast_table(title, labels, kinds,
+                     [&](size_t p, size_t k) { return fps[pairs[p].first][k] / fps[pairs[p].second][k]; });
 }
 
 struct Centre {

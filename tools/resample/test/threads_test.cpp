@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_fixture.h"
+#include "sf_info.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void expect_same_audio(const fs::path &got, const Audio &want, const std::string
     const Audio a = read_audio(got);
     EXPECT_EQ(a.info.frames, want.info.frames) << what;
     EXPECT_EQ(a.info.format, want.info.format) << what;
-    EXPECT_EQ(a.info.samplerate, want.info.samplerate) << what;
+    EXPECT_EQ(rate_of(a.info), rate_of(want.info)) << what;
     ASSERT_EQ(a.samples.size(), want.samples.size()) << what;
     EXPECT_TRUE(std::memcmp(a.samples.data(), want.samples.data(), a.samples.size() * sizeof(float)) == 0)
         << what;
