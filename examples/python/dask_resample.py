@@ -24,8 +24,10 @@ measures the gain over a serial run.
 
 import argparse
 import os
+import re
 import sys
 import time
+from fractions import Fraction
 from typing import TYPE_CHECKING, Dict, List, Optional, Union
 
 import soundfile
@@ -114,11 +116,23 @@ def resample_folder(in_dir: str, out_dir: str, rate: int, converter: str = "best
     return results
 
 
+def _rate(text: str) -> int:
+    """A rate in Hz as the command-line tool takes it: 48000, 48k or 44.1k."""
+    match = re.fullmatch(r"(\d+)(?:(\.\d+)?([kK]))?", text)
+    if match is None:
+        raise argparse.ArgumentTypeError(f"not a rate: {text!r} (use 48000, 48k or 44.1k)")
+    value = Fraction(match[1] + (match[2] or "")) * (1000 if match[3] else 1)
+    if value.denominator != 1 or not 1 <= value <= 10**9:
+        raise argparse.ArgumentTypeError(f"not a whole rate in Hz from 1 to 10^9: {text!r}")
+    return int(value)
+
+
 def main(argv: Optional[List[str]] = None) -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("in_dir")
     parser.add_argument("out_dir")
-    parser.add_argument("--rate", type=int, required=True, help="the output sample rate in Hz")
+    parser.add_argument("--rate", type=_rate, required=True,
+                        help="the output sample rate in Hz (48000, or 48k, 44.1k)")
     parser.add_argument("-c", "--converter", default="best",
                         help="best (default), medium, fastest, zoh, linear or 0 to 4")
     where = parser.add_mutually_exclusive_group()

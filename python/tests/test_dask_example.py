@@ -45,7 +45,7 @@ def test_a_local_cluster_gives_the_serial_bytes(tmp_path):
     inputs = tmp_path / "in"
     inputs.mkdir()
     write_inputs(inputs)
-    serial, _ = run_example(str(inputs), str(tmp_path / "serial"), "--rate", "48000", "--serial")
+    serial, _ = run_example(str(inputs), str(tmp_path / "serial"), "--rate", "48k", "--serial")
     cluster, _ = run_example(str(inputs), str(tmp_path / "cluster"), "--rate", "48000", "--workers", "2")
     assert "3 of 3 files converted" in serial and "3 of 3 files converted" in cluster
 
