@@ -1,5 +1,5 @@
 // Frames of a constant-ratio run a whole period of tap offsets apart, summed
-// in vector lanes (AVX2, and AVX-512 with 512-bit vectors): the route of
+// in vector lanes (FastYmm, and FastZmm with AVX-512): the route of
 // long batches of 1, 2, 4 and 8 channels whose offsets repeat (with 4 and 8
 // channels a frame's channels fill a vector, so any long batch goes).
 //
@@ -16,7 +16,7 @@
 #ifndef QUILVANE_SINC_FAST_X86_PERIOD_LANES_H
 #define QUILVANE_SINC_FAST_X86_PERIOD_LANES_H
 
-#if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_SINC_FAST_X86_PERIOD_VECTORS_H)
+#if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_SINC_FAST_X86_VECTORS_H)
 #error "the x86 routes come in through sinc/fast/x86/routes.h, in the order it has"
 #endif
 

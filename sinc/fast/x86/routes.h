@@ -17,6 +17,7 @@
 #endif
 
 // The routes, in the order of their dependencies.
+#include "sinc/fast/x86/vectors.h"
 #include "sinc/fast/x86/stereo_four.h"
 #include "sinc/fast/x86/mono_four.h"
 #if defined(QUILVANE_FAST_AVX512)
@@ -29,18 +30,10 @@
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/mono_eight.h"
 #endif
-#include "sinc/fast/x86/period_vectors.h"
-#if defined(QUILVANE_FAST_AVX512)
-#include "sinc/fast/x86/avx512/period_vectors.h"
-#endif
 #include "sinc/fast/x86/period_lanes.h"
 #include "sinc/fast/x86/phase_runs.h"
 #include "sinc/fast/x86/short_step_runs.h"
-#if defined(QUILVANE_FAST_AVX512)
-#include "sinc/fast/x86/avx512/computed_weights.h"
-#else
 #include "sinc/fast/x86/computed_weights.h"
-#endif
 #include "sinc/fast/x86/computed_walks.h"
 #include "sinc/fast/x86/picked_entries.h"
 #if defined(QUILVANE_FAST_AVX512)

@@ -1,0 +1,80 @@
+// The vector vocabulary of the x86 routes (sinc/fast/x86/vectors.h) in
+// 512-bit vectors: eight doubles, masks in mask registers.
+#ifndef QUILVANE_SINC_FAST_X86_AVX512_VECTORS_H
+#define QUILVANE_SINC_FAST_X86_AVX512_VECTORS_H
+
+#if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H) || !defined(QUILVANE_FAST_AVX512)
+#error "the AVX-512 routes belong to kernel_avx512.cpp and come in through sinc/fast/x86/routes.h"
+#endif
+
+namespace {
+
+struct FastZmm {
+    using V = __m512d;
+    using F = __m256;
+    using Mask = __mmask8;
+    static constexpr int kDoubles = 8;
+
+    static V zero() { return _mm512_setzero_pd(); }
+    static V splat(const double *p) { return _mm512_set1_pd(*p); }
+    static V set1(double x) { return _mm512_set1_pd(x); }
+    static V load(const double *p) { return _mm512_load_pd(p); }
+    static V loadu(const double *p) { return _mm512_loadu_pd(p); }
+    static V add(V a, V b) { return _mm512_add_pd(a, b); }
+    static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
+    static void store(double *p, V v) { _mm512_store_pd(p, v); }
+    static void storeu(double *p, V v) { _mm512_storeu_pd(p, v); }
+    static void store_floats(float *p, V v) { _mm256_store_ps(p, _mm512_cvtpd_ps(v)); }
+
+    static F load_floats(const float *p) { return _mm256_loadu_ps(p); }
+    static V widen(F x) { return _mm512_cvtps_pd(x); }
+    static F sub_floats(F a, F b) { return _mm256_sub_ps(a, b); }
+
+    static Mask first_lanes(int k) { return static_cast<__mmask8>((1u << k) - 1); }
+    static F masked_load_floats(Mask m, const float *p) { return _mm256_maskz_loadu_ps(m, p); }
+    static V keep(Mask m, V v) { return _mm512_maskz_mov_pd(m, v); }
+    static void store_first(double *p, Mask m, V v) { _mm512_mask_storeu_pd(p, m, v); }
+    static V keep_through(V v, int last) { return _mm512_maskz_mov_pd(static_cast<__mmask8>((2u << last) - 1), v); }
+
+    static V fractions(int p, int fs) {
+        const __m256i pos = _mm256_sub_epi32(
+            _mm256_set1_epi32(p), _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(fs)));
+        const __m256i part = _mm256_and_si256(pos, _mm256_set1_epi32(SINC_FIXED_FRACTION));
+        return _mm512_mul_pd(_mm512_cvtepi32_pd(part), _mm512_set1_pd(SINC_FIXED_UNIT));
+    }
+
+    static void split_pairs(const float *const *c, F &below, F &above) {
+        const __m512i split = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+        const __m128d p01 = fast_pairs(c[0], c[1]), p23 = fast_pairs(c[2], c[3]);
+        const __m128d p45 = fast_pairs(c[4], c[5]), p67 = fast_pairs(c[6], c[7]);
+        const __m512d pr =
+            _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_set_m128d(p23, p01)), _mm256_set_m128d(p67, p45), 1);
+        const __m512 parts = _mm512_permutexvar_ps(split, _mm512_castpd_ps(pr));
+        below = _mm512_castps512_ps256(parts);
+        above = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(parts), 1));
+    }
+
+    // Taps t to t + 7 of walks a, b, c, d: tap[u] holds taps t + 2u and
+    // t + 2u + 1 of the four. First (a0 b0 a1 b1 ...) and (c0 d0 c1 d1 ...).
+    static void quad_layout(V a, V b, V c, V d, V *tap) {
+        const __m512i ab_lo = _mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11);
+        const __m512i ab_hi = _mm512_setr_epi64(4, 12, 5, 13, 6, 14, 7, 15);
+        const __m512i even = _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11);
+        const __m512i odd = _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15);
+        const __m512d x = _mm512_permutex2var_pd(a, ab_lo, b), y = _mm512_permutex2var_pd(a, ab_hi, b);
+        const __m512d z = _mm512_permutex2var_pd(c, ab_lo, d), v = _mm512_permutex2var_pd(c, ab_hi, d);
+        tap[0] = _mm512_permutex2var_pd(x, even, z);
+        tap[1] = _mm512_permutex2var_pd(x, odd, z);
+        tap[2] = _mm512_permutex2var_pd(y, even, v);
+        tap[3] = _mm512_permutex2var_pd(y, odd, v);
+    }
+    // A vector of quad_layout of which `taps` taps are wanted (1 or more):
+    // both of its taps, or the first.
+    static void store_quad_taps(double *p, V v, int taps) {
+        _mm512_mask_storeu_pd(p, taps > 1 ? 0xFF : 0x0F, v);
+    }
+};
+
+}  // namespace
+
+#endif
