@@ -25,6 +25,7 @@
 #include "sinc/fast/x86/avx512/stereo_windows.h"
 #endif
 #include "sinc/fast/x86/stereo_hit.h"
+#include "sinc/fast/x86/lane_sums.h"
 #include "sinc/fast/x86/mono_hit.h"
 #include "sinc/fast/x86/quad_hit.h"
 #if defined(QUILVANE_FAST_AVX512)

@@ -6,7 +6,10 @@
 //
 // A width offers:
 //   V, F, Mask     kDoubles doubles; as many floats; a mask of lanes
+//   I, L           kDoubles ints; kDoubles 64-bit ints, or the picks of a
+//                  window of floats
 //   kDoubles       lanes of V
+//   kSumUnroll     how far the sum loops over taps are unrolled
 //   zero, splat (from memory), set1, load (aligned), loadu, store (aligned), storeu, add, mul
 //   store_floats, storeu_floats  the lanes rounded to float, as the plain
 //                  kernel rounds a sample
@@ -19,6 +22,9 @@
 //   quad_layout            four walks' vectors turned into whole taps of four
 //                          frames side by side (kDoubles / 4 taps a vector)
 //   store_quad_taps        the last, partial vector of quad_layout
+//   widen_ints, window_samples, add_where, store_last, lanes_of (and in
+//   FastZmm loadu_halves)
+//                          for the sums of frames a lane each (x86/lane_sums.h)
 //
 // FastUnitVectors is the width of the unit's walk weights.
 #ifndef QUILVANE_SINC_FAST_X86_VECTORS_H
@@ -34,7 +40,10 @@ struct FastYmm {
     using V = __m256d;
     using F = __m128;
     using Mask = __m128i;  // all ones in the lanes of a float taken
+    using I = __m128i;
+    using L = __m256i;
     static constexpr int kDoubles = 4;
+    static constexpr int kSumUnroll = 4;
 
     static V zero() { return _mm256_setzero_pd(); }
     static V splat(const double *p) { return _mm256_broadcast_sd(p); }
@@ -46,6 +55,7 @@ struct FastYmm {
     static void store(double *p, V v) { _mm256_store_pd(p, v); }
     static void storeu(double *p, V v) { _mm256_storeu_pd(p, v); }
     static void store_floats(float *p, V v) { _mm_store_ps(p, _mm256_cvtpd_ps(v)); }
+    static void storeu_floats(float *p, V v) { _mm_storeu_ps(p, _mm256_cvtpd_ps(v)); }
 
     static F load_floats(const float *p) { return _mm_loadu_ps(p); }
     static V widen(F x) { return _mm256_cvtps_pd(x); }
@@ -84,6 +94,26 @@ struct FastYmm {
     }
     // A vector of quad_layout holds one tap: never partial.
     static void store_quad_taps(double *p, V v, int) { _mm256_storeu_pd(p, v); }
+
+    static L widen_ints(I x) { return _mm256_cvtepi32_epi64(x); }
+    // Four floats picked by the lanes of i from the 8 at p, as doubles.
+    template <bool Wide>
+    static V window_samples(const float *p, L i) {
+        static_assert(!Wide, "the AVX2 windows hold 8 floats");
+        return _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(p), i)));
+    }
+    // acc + x in the lanes whose taps exceed t, acc in the others.
+    static V add_where(V acc, L taps, int t, V x) {
+        const __m256d more = _mm256_castsi256_pd(_mm256_cmpgt_epi64(taps, _mm256_set1_epi64x(t)));
+        return _mm256_blendv_pd(acc, _mm256_add_pd(acc, x), more);
+    }
+    static void store_last(double *p, V v) {
+        _mm_store_sd(p, _mm256_extractf128_pd(_mm256_permute4x64_pd(v, 0xFF), 0));
+    }
+    template <class G>
+    static V lanes_of(const G &g) {
+        return _mm256_setr_pd(g(0), g(1), g(2), g(3));
+    }
 };
 
 }  // namespace

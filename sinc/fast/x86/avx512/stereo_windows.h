@@ -49,8 +49,8 @@ inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, cons
     int t = 0;
 #pragma GCC unroll 2
     for (; t < n; ++t) {
-        l = _mm512_add_pd(l, _mm512_mul_pd(w.at_left(t), fast_window_samples<Wide>(left + 2 * t, li)));
-        r = _mm512_add_pd(r, _mm512_mul_pd(w.at_right(t), fast_window_samples<Wide>(right - 2 * t, ri)));
+        l = _mm512_add_pd(l, _mm512_mul_pd(w.at_left(t), FastZmm::window_samples<Wide>(left + 2 * t, li)));
+        r = _mm512_add_pd(r, _mm512_mul_pd(w.at_right(t), FastZmm::window_samples<Wide>(right - 2 * t, ri)));
     }
     if (t < m) {
         const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
@@ -61,9 +61,9 @@ inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, cons
         for (; t < m; ++t) {
             const __m512i tt = _mm512_set1_epi64(t);
             l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l,
-                                   _mm512_mul_pd(w.at_left(t), fast_window_samples<Wide>(left + 2 * t, li)));
+                                   _mm512_mul_pd(w.at_left(t), FastZmm::window_samples<Wide>(left + 2 * t, li)));
             r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r,
-                                   _mm512_mul_pd(w.at_right(t), fast_window_samples<Wide>(right - 2 * t, ri)));
+                                   _mm512_mul_pd(w.at_right(t), FastZmm::window_samples<Wide>(right - 2 * t, ri)));
         }
     }
     const __m512d scale = _mm512_setr_pd(f[0].out_scale, f[0].out_scale, f[1].out_scale, f[1].out_scale,

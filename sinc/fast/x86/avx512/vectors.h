@@ -13,18 +13,26 @@ struct FastZmm {
     using V = __m512d;
     using F = __m256;
     using Mask = __mmask8;
+    using I = __m256i;
+    using L = __m512i;
     static constexpr int kDoubles = 8;
+    static constexpr int kSumUnroll = 2;
 
     static V zero() { return _mm512_setzero_pd(); }
     static V splat(const double *p) { return _mm512_set1_pd(*p); }
     static V set1(double x) { return _mm512_set1_pd(x); }
     static V load(const double *p) { return _mm512_load_pd(p); }
     static V loadu(const double *p) { return _mm512_loadu_pd(p); }
+    // Four doubles at a, then four at b.
+    static V loadu_halves(const double *a, const double *b) {
+        return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(a)), _mm256_loadu_pd(b), 1);
+    }
     static V add(V a, V b) { return _mm512_add_pd(a, b); }
     static V mul(V a, V b) { return _mm512_mul_pd(a, b); }
     static void store(double *p, V v) { _mm512_store_pd(p, v); }
     static void storeu(double *p, V v) { _mm512_storeu_pd(p, v); }
     static void store_floats(float *p, V v) { _mm256_store_ps(p, _mm512_cvtpd_ps(v)); }
+    static void storeu_floats(float *p, V v) { _mm256_storeu_ps(p, _mm512_cvtpd_ps(v)); }
 
     static F load_floats(const float *p) { return _mm256_loadu_ps(p); }
     static V widen(F x) { return _mm512_cvtps_pd(x); }
@@ -72,6 +80,25 @@ struct FastZmm {
     // both of its taps, or the first.
     static void store_quad_taps(double *p, V v, int taps) {
         _mm512_mask_storeu_pd(p, taps > 1 ? 0xFF : 0x0F, v);
+    }
+
+    static L widen_ints(I x) { return _mm512_cvtepi32_epi64(x); }
+    // Eight floats picked by the lanes of i from the 16 at p (32 when
+    // Wide), as doubles.
+    template <bool Wide>
+    static V window_samples(const float *p, L i) {
+        const __m512 v = Wide ? _mm512_permutex2var_ps(_mm512_loadu_ps(p), i, _mm512_loadu_ps(p + 16))
+                              : _mm512_permutexvar_ps(i, _mm512_loadu_ps(p));
+        return _mm512_cvtps_pd(_mm512_castps512_ps256(v));
+    }
+    // acc + x in the lanes whose taps exceed t, acc in the others.
+    static V add_where(V acc, L taps, int t, V x) {
+        return _mm512_mask_add_pd(acc, _mm512_cmpgt_epi64_mask(taps, _mm512_set1_epi64(t)), acc, x);
+    }
+    static void store_last(double *p, V v) { _mm_storeh_pd(p, _mm512_extractf64x2_pd(v, 3)); }
+    template <class G>
+    static V lanes_of(const G &g) {
+        return _mm512_setr_pd(g(0), g(1), g(2), g(3), g(4), g(5), g(6), g(7));
     }
 };
 
