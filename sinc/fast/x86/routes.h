@@ -32,6 +32,7 @@
 #include "sinc/fast/x86/avx512/mono_eight.h"
 #endif
 #include "sinc/fast/x86/period_lanes.h"
+#include "sinc/fast/x86/period_batch.h"
 #include "sinc/fast/x86/phase_runs.h"
 #include "sinc/fast/x86/short_step_runs.h"
 #include "sinc/fast/x86/computed_weights.h"
