@@ -74,14 +74,6 @@ struct FastWindowFor<1> {
     using type = FastMonoWindow;
 };
 
-// The weights of a tap of four mono frames from their quad row (left: m
-// taps lane by lane, then right at qr).
-struct FastMonoQuadWeights {
-    const double *quad, *qr;
-    __m256d at_left(int t) const { return FastYmm::loadu(quad + 4 * t); }
-    __m256d at_right(int t) const { return FastYmm::loadu(qr + 4 * t); }
-};
-
 }  // namespace
 
 #endif

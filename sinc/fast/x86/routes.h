@@ -18,6 +18,7 @@
 
 // The routes, in the order of their dependencies.
 #include "sinc/fast/x86/vectors.h"
+#include "sinc/fast/x86/lane_sums.h"
 #include "sinc/fast/x86/stereo_four.h"
 #include "sinc/fast/x86/mono_four.h"
 #if defined(QUILVANE_FAST_AVX512)
@@ -25,7 +26,6 @@
 #include "sinc/fast/x86/avx512/stereo_windows.h"
 #endif
 #include "sinc/fast/x86/stereo_hit.h"
-#include "sinc/fast/x86/lane_sums.h"
 #include "sinc/fast/x86/mono_hit.h"
 #include "sinc/fast/x86/quad_hit.h"
 #if defined(QUILVANE_FAST_AVX512)

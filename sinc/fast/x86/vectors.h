@@ -23,7 +23,8 @@
 //                          frames side by side (kDoubles / 4 taps a vector)
 //   store_quad_taps        the last, partial vector of quad_layout
 //   widen_ints, window_samples, add_where, store_last, lanes_of (and in
-//   FastZmm loadu_halves)
+//   FastYmm longs_of; in FastZmm loadu_halves, loadu_twice, twice,
+//   stereo_picks, twice_ints)
 //                          for the sums of frames a lane each (x86/lane_sums.h)
 //
 // FastUnitVectors is the width of the unit's walk weights.
@@ -107,12 +108,19 @@ struct FastYmm {
         const __m256d more = _mm256_castsi256_pd(_mm256_cmpgt_epi64(taps, _mm256_set1_epi64x(t)));
         return _mm256_blendv_pd(acc, _mm256_add_pd(acc, x), more);
     }
+    // The last S lanes (the last frame's channels).
+    template <int S>
     static void store_last(double *p, V v) {
+        static_assert(S == 1, "the AVX2 lane sums hold mono frames");
         _mm_store_sd(p, _mm256_extractf128_pd(_mm256_permute4x64_pd(v, 0xFF), 0));
     }
     template <class G>
     static V lanes_of(const G &g) {
         return _mm256_setr_pd(g(0), g(1), g(2), g(3));
+    }
+    template <class G>
+    static L longs_of(const G &g) {
+        return _mm256_setr_epi64x(g(0), g(1), g(2), g(3));
     }
 };
 

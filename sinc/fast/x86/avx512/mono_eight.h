@@ -66,18 +66,18 @@ inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, cons
     // within the quad's slot.
     if (2 * m > lane_len || ma + m > lane_len || mb + m > lane_len || !fast_octo_windows_within(high - low, m, window))
         return -1;
-    const __m512i lt = FastZmm::widen_ints(fast_join(a.left_taps, b.left_taps));
-    const __m512i rt = FastZmm::widen_ints(fast_join(a.right_taps, b.right_taps));
+    const FastLaneTaps<FastZmm> taps{FastZmm::widen_ints(fast_join(a.left_taps, b.left_taps)),
+                                     FastZmm::widen_ints(fast_join(a.right_taps, b.right_taps))};
     const float *const left = f[0].buffer + low;
     const float *const right = f[0].buffer + high - (window - 1);
     const __m512i li = _mm512_castsi256_si512(lo);
     const __m512i ri = _mm512_castsi256_si512(_mm256_sub_epi32(_mm256_set1_epi32(window - 1), ro));
     const auto w = weights(ma, mb);
     if (wide)
-        fast_lane_walk_sums<FastZmm>(FastWindowFloats<FastZmm, true>{left, right, li, ri}, w, n, m, lt, rt, f, out,
+        fast_lane_walk_sums<FastZmm>(FastWindowFloats<FastZmm, true>{left, right, li, ri}, w, n, m, taps, f, out,
                                      left_acc, right_acc);
     else
-        fast_lane_walk_sums<FastZmm>(FastWindowFloats<FastZmm, false>{left, right, li, ri}, w, n, m, lt, rt, f, out,
+        fast_lane_walk_sums<FastZmm>(FastWindowFloats<FastZmm, false>{left, right, li, ri}, w, n, m, taps, f, out,
                                      left_acc, right_acc);
     return wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW;
 }

@@ -12,11 +12,6 @@
 
 namespace {
 
-// Four fractions, each twice.
-inline __m512d fast_twice(__m256d v) {
-    return _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(v));
-}
-
 // Four stereo frames whose left walks share their entries and whose right
 // walks do. The route, or -1 (nothing written) where a read would leave
 // what the walks read or the frames lie too far apart for the windows.
@@ -34,8 +29,8 @@ inline int fast_shared_stereo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, co
     double *e[4];
     fast_shared_sides(cache, c, e);
     // The lanes are four stereo frames: a frame's fraction twice.
-    const FastSharedWeights<FastZmm> ws{e[0], e[1], e[2], e[3], fast_twice(fast_walk_fractions(c.left)),
-                                        fast_twice(fast_walk_fractions(c.right))};
+    const FastSharedWeights<FastZmm> ws{e[0], e[1], e[2], e[3], FastZmm::twice(fast_walk_fractions(c.left)),
+                                        FastZmm::twice(fast_walk_fractions(c.right))};
     return fast_stereo_windows(f, w.left_start, w.right_start, w.left_taps, w.right_taps, n, m, low, high,
                                [&ws](int) { return ws; }, out, left_acc, right_acc);
 }

@@ -95,7 +95,33 @@ struct FastZmm {
     static V add_where(V acc, L taps, int t, V x) {
         return _mm512_mask_add_pd(acc, _mm512_cmpgt_epi64_mask(taps, _mm512_set1_epi64(t)), acc, x);
     }
-    static void store_last(double *p, V v) { _mm_storeh_pd(p, _mm512_extractf64x2_pd(v, 3)); }
+    // The last S lanes (the last frame's channels).
+    template <int S>
+    static void store_last(double *p, V v) {
+        static_assert(S == 1 || S == 2, "mono or stereo frames");
+        if constexpr (S == 1)
+            _mm_storeh_pd(p, _mm512_extractf64x2_pd(v, 3));
+        else
+            _mm_storeu_pd(p, _mm512_extractf64x2_pd(v, 3));
+    }
+    // Four doubles at p, each twice.
+    static V loadu_twice(const double *p) { return twice(_mm256_loadu_pd(p)); }
+    static V twice(__m256d v) {
+        return _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(v));
+    }
+    // The picks of a window for four stereo frames whose first floats lie
+    // o_i floats in: lane 2i + c at o_i + c; and four ints, each twice, as
+    // 64-bit lanes.
+    static L stereo_picks(__m128i o) {
+        const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        const __m256i channel = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
+        return _mm512_castsi256_si512(
+            _mm256_add_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(o), pairs), channel));
+    }
+    static L twice_ints(__m128i x) {
+        const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        return _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(x), pairs));
+    }
     template <class G>
     static V lanes_of(const G &g) {
         return _mm512_setr_pd(g(0), g(1), g(2), g(3), g(4), g(5), g(6), g(7));
