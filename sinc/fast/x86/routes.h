@@ -24,6 +24,8 @@
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/lanes.h"
 #include "sinc/fast/x86/avx512/stereo_windows.h"
+#else
+#include "sinc/fast/x86/wide_only.h"
 #endif
 #include "sinc/fast/x86/stereo_hit.h"
 #include "sinc/fast/x86/mono_hit.h"

@@ -2,8 +2,9 @@
 // drift: frames close together at a ratio close to 1; x86/phase_runs.h),
 // summed as frames of a filled quad row are, with their weights computed in
 // the sum loop itself (FastSharedWeights): a tap's four from one entry and
-// one difference in double, each lane's own fraction. Stereo takes the AVX-512 windows
-// (x86/avx512/shared_stereo.h); the AVX2 unit has no such route for stereo.
+// one difference in double, each lane's own fraction. Stereo takes the
+// AVX-512 windows (x86/avx512/shared_stereo.h); in the AVX2 unit that route
+// declines (x86/wide_only.h).
 #ifndef QUILVANE_SINC_FAST_X86_SHARED_LANES_H
 #define QUILVANE_SINC_FAST_X86_SHARED_LANES_H
 
@@ -27,11 +28,7 @@ inline int fast_shared_lanes(const SINC_FRAME *f, const SINC_WEIGHTS *cache, con
         // Every tap of the arrays is there: no quad row bounds the reads.
         return fast_mono_lane_sums(f, c.w, 2 * c.m, [&w](int) { return w; }, out, left_acc, right_acc, window);
     } else {
-#if defined(QUILVANE_FAST_AVX512)
         return fast_shared_stereo(f, cache, c, out, left_acc, right_acc);
-#else
-        return -1;
-#endif
     }
 }
 

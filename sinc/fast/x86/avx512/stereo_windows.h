@@ -77,6 +77,16 @@ inline int fast_stereo_windows(const SINC_FRAME *f, __m128i left_start, __m128i 
     return SINC_ROUTE_STEREO_HIT_WINDOWS;
 }
 
+// Four stereo frames whose quad row is at hand (fast_stereo_hit), from
+// windows: the weights the quad row's, each doubled.
+inline int fast_stereo_quad_windows(const SINC_FRAME *f, const double *quad, __m128i left_start,
+                                    __m128i right_start, __m128i left_taps, __m128i right_taps, int n, int m,
+                                    int low, int high, float *out, double *left_acc, double *right_acc) {
+    return fast_stereo_windows(
+        f, left_start, right_start, left_taps, right_taps, n, m, low, high,
+        [quad](int mm) { return FastStereoQuadWeights{quad, quad + 4 * mm}; }, out, left_acc, right_acc);
+}
+
 }  // namespace
 
 #endif
