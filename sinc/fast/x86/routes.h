@@ -18,6 +18,7 @@
 
 // The routes, in the order of their dependencies.
 #include "sinc/fast/x86/vectors.h"
+#include "sinc/fast/x86/read_bounds.h"
 #include "sinc/fast/x86/lane_sums.h"
 #include "sinc/fast/x86/stereo_four.h"
 #include "sinc/fast/x86/mono_four.h"

@@ -24,17 +24,6 @@ inline auto fast_octo_quads(const double *qa, const double *qb) {
     return [qa, qb](int ma, int mb) { return FastOctoQuadWeights{qa, qb, qa + 4 * ma, qb + 4 * mb}; };
 }
 
-// The furthest a lane of eight mono frames lies from its window's end:
-// windows of 16 floats and of 32.
-constexpr int kFastOctoNarrowReach = 15;
-constexpr int kFastOctoWideReach = 31;
-
-// Whether windows of `window` floats for m taps, the left ones rising from
-// the lowest left start and the right ones falling to the highest right
-// start, stay within what the eight walks read together: span samples from
-// the one to the other.
-inline bool fast_octo_windows_within(int span, int m, int window) { return span >= m + window - 2; }
-
 // Eight mono frames, their walks in lanes (a: the first four, b: the
 // others), their weights from weights(ma, mb) (the two quad rows, whose
 // left walks take ma and mb taps a lane, lane_len doubles a lane; or

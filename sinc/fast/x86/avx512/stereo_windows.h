@@ -11,17 +11,6 @@
 
 namespace {
 
-// The furthest a stereo lane lies from its window's end (lane 2i + c at
-// offset lo_i + c): windows of 16 floats and of 32.
-constexpr int kFastStereoNarrowReach = 14;
-constexpr int kFastStereoWideReach = 30;
-
-// Whether windows of `window` floats for m taps of two channels, the left
-// ones rising from the lowest left start and the right ones falling to the
-// highest right start, stay within what the four walks read together:
-// span floats from the one to the other.
-inline bool fast_stereo_windows_within(int span, int m, int window) { return span >= 2 * m + window - 4; }
-
 // The weights of a tap of four stereo frames from their quad row (left
 // walks at lq, right ones at rq), each doubled, one per channel.
 struct FastStereoQuadWeights {
