@@ -58,8 +58,8 @@ struct FastZmm {
         const __m512d pr =
             _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_set_m128d(p23, p01)), _mm256_set_m128d(p67, p45), 1);
         const __m512 parts = _mm512_permutexvar_ps(split, _mm512_castpd_ps(pr));
-        below = _mm512_castps512_ps256(parts);
         above = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(parts), 1));
+        below = _mm512_castps512_ps256(parts);
     }
 
     // Taps t to t + 7 of walks a, b, c, d: tap[u] holds taps t + 2u and
