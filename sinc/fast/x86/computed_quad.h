@@ -1,6 +1,6 @@
 // Four frames of one or two channels whose quad row is not in the cache
 // (x86): their weights computed straight into the quad-row layout
-// (x86/computed_weights.h, or the AVX-512 one), then summed as a filled
+// (x86/computed_weights.h, at the unit's width), then summed as a filled
 // quad row is (fast_quad_lane_sums). The quad row goes into the cache's
 // slot for the frames when that slot is empty, so that frames at the same
 // offsets later find it (a constant ratio: its offsets cycle through a few

@@ -1,8 +1,8 @@
-// Weights computed for the lanes of four frames (AVX2), none of them taken
-// from the cache: each walk's weights four taps a vector, then four frames'
-// vectors turned into the quad-row layout (a tap's four weights side by
-// side) that the lane sums read. The AVX-512 unit has its own, eight taps a
-// vector (x86/avx512/computed_weights.h).
+// Weights computed for the lanes of four frames, none of them taken from
+// the cache: each walk's weights a vector of the unit's width at a time
+// (four taps with AVX2, eight with AVX-512), then four frames' vectors
+// turned into the quad-row layout (a tap's four weights side by side) that
+// the lane sums read.
 //
 // A weight is the plain kernel's: entry k plus the fraction times the
 // difference to entry k + 1, the difference in single precision, the rest
@@ -13,118 +13,118 @@
 #ifndef QUILVANE_SINC_FAST_X86_COMPUTED_WEIGHTS_H
 #define QUILVANE_SINC_FAST_X86_COMPUTED_WEIGHTS_H
 
-#if !defined(QUILVANE_SINC_FAST_X86_PHASE_RUNS_H)
-#error "include sinc/fast/x86/phase_runs.h first (through sinc/fast/x86/routes.h)"
+#if !defined(QUILVANE_SINC_FAST_X86_PHASE_RUNS_H) || !defined(QUILVANE_SINC_FAST_X86_VECTORS_H)
+#error "include sinc/fast/x86/vectors.h and sinc/fast/x86/phase_runs.h first (through sinc/fast/x86/routes.h)"
 #endif
 
 namespace {
 
-// The weights of a walk's taps t to t + 3 from four entries and the four
-// above them, the fractions of the taps' positions.
-inline __m256d fast_weights4(__m128 below, __m128 above, __m256d fraction) {
-    const __m128 diff = _mm_sub_ps(above, below);
-    return _mm256_add_pd(_mm256_cvtps_pd(below), _mm256_mul_pd(fraction, _mm256_cvtps_pd(diff)));
-}
+// Taps of the vectors of the unit's walk weights.
+constexpr int kFastWeightLanes = FastUnitVectors::kDoubles;
 
-// The fractions of taps t to t + 3 of a walk (positions p, p - fs, ...).
-inline __m256d fast_fractions4(int p, int fs) {
-    const __m128i pos = _mm_sub_epi32(_mm_set1_epi32(p), _mm_mullo_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(fs)));
-    const __m128i part = _mm_and_si128(pos, _mm_set1_epi32(SINC_FIXED_FRACTION));
-    return _mm256_mul_pd(_mm256_cvtepi32_pd(part), _mm256_set1_pd(SINC_FIXED_UNIT));
+inline int fast_round_up_lanes(int m) { return (m + kFastWeightLanes - 1) & ~(kFastWeightLanes - 1); }
+
+// The weights of a vector of a walk's taps from their entries and the
+// entries above them, and the fractions of the taps' positions.
+template <class Vt>
+inline typename Vt::V fast_lane_weights(typename Vt::F below, typename Vt::F above, typename Vt::V fraction) {
+    const typename Vt::F diff = Vt::sub_floats(above, below);
+    return Vt::add(Vt::widen(below), Vt::mul(fraction, Vt::widen(diff)));
 }
 
 // The weights of a walk short of the step (x86/short_step_runs.h) into
 // w[0 .. taps), run by run: kept out of fast_walk_weights, which the
 // routes inline into their loops.
+template <class Vt = FastUnitVectors>
 [[gnu::noinline]] inline void fast_short_step_weights(const SINC_WEIGHTS *cache, const FastWalkTaps &walk, double *w) {
+    constexpr int W = Vt::kDoubles;
     const int fs = walk.fixed_step;
     fast_short_step_runs(cache, walk, [&](const FastShortRun &run) {
-        for (int j = 0; j < run.taps; j += 4) {
-            const __m256d f = fast_fractions4(run.p - j * fs, fs);
+        for (int j = 0; j < run.taps; j += W) {
+            const typename Vt::V f = Vt::fractions(run.p - j * fs, fs);
             double *const to = w + run.first + j;
-            if (run.taps - j >= 4) {
-                _mm256_storeu_pd(to, fast_weights4(_mm_loadu_ps(run.entries.below + j),
-                                                   _mm_loadu_ps(run.entries.above + j), f));
+            if (run.taps - j >= W) {
+                Vt::storeu(to, fast_lane_weights<Vt>(Vt::load_floats(run.entries.below + j),
+                                                     Vt::load_floats(run.entries.above + j), f));
             } else {
-                const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(run.taps - j), _mm_setr_epi32(0, 1, 2, 3));
-                const __m128 below = _mm_maskload_ps(run.entries.below + j, lanes);
-                const __m128 above = _mm_maskload_ps(run.entries.above + j, lanes);
-                _mm256_maskstore_pd(to, _mm256_cvtepi32_epi64(lanes), fast_weights4(below, above, f));
+                const typename Vt::Mask lanes = Vt::first_lanes(run.taps - j);
+                const typename Vt::F below = Vt::masked_load_floats(lanes, run.entries.below + j);
+                const typename Vt::F above = Vt::masked_load_floats(lanes, run.entries.above + j);
+                Vt::store_first(to, lanes, fast_lane_weights<Vt>(below, above, f));
             }
         }
     });
 }
 
-// A walk's weights, four taps a vector, into w[0 .. m4) (m4 a multiple of
-// 4 at least its taps); zero past its last tap.
-[[gnu::always_inline]] inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps &walk,
-                              int m4, double *w) {
+// A walk's weights, a vector of taps at a time, into w[0 .. mw) (mw a
+// multiple of the vector's taps, at least the walk's); zero past its last
+// tap.
+template <class Vt = FastUnitVectors>
+[[gnu::always_inline]] inline void fast_walk_weights(const SINC_WEIGHTS *cache, const float *coeffs,
+                                                     const FastWalkTaps &walk, int mw, double *w) {
+    constexpr int W = Vt::kDoubles;
     const int n = walk.taps;
     int t = 0;
     if (fast_walk_in_phases(cache, coeffs, walk)) {
         const FastPhaseRun run = fast_phase_run(cache, walk);
-        const __m256d f = _mm256_set1_pd(static_cast<double>(walk.tap_index & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT);
-        for (; t + 4 <= n; t += 4)
-            _mm256_storeu_pd(w + t, fast_weights4(_mm_loadu_ps(run.below + t), _mm_loadu_ps(run.above + t), f));
+        const typename Vt::V f = Vt::set1(static_cast<double>(walk.tap_index & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT);
+        for (; t + W <= n; t += W)
+            Vt::storeu(w + t, fast_lane_weights<Vt>(Vt::load_floats(run.below + t), Vt::load_floats(run.above + t), f));
         if (t < n) {
             // The last taps: the loads stop at the walk's end.
-            const __m128i lanes = _mm_cmpgt_epi32(_mm_set1_epi32(n - t), _mm_setr_epi32(0, 1, 2, 3));
-            const __m256d keep = _mm256_castsi256_pd(_mm256_cvtepi32_epi64(lanes));
-            const __m128 below = _mm_maskload_ps(run.below + t, lanes);
-            const __m128 above = _mm_maskload_ps(run.above + t, lanes);
-            _mm256_storeu_pd(w + t, _mm256_and_pd(fast_weights4(below, above, f), keep));
-            t += 4;
+            const typename Vt::Mask lanes = Vt::first_lanes(n - t);
+            const typename Vt::F below = Vt::masked_load_floats(lanes, run.below + t);
+            const typename Vt::F above = Vt::masked_load_floats(lanes, run.above + t);
+            Vt::storeu(w + t, Vt::keep(lanes, fast_lane_weights<Vt>(below, above, f)));
+            t += W;
         }
     } else if (fast_walk_short_of_step(cache, coeffs, walk)) {
-        fast_short_step_weights(cache, walk, w);
-        for (t = n; t < m4 && (t & 3) != 0; ++t) w[t] = 0.0;
+        fast_short_step_weights<Vt>(cache, walk, w);
+        for (t = n; t < mw && (t & (W - 1)) != 0; ++t) w[t] = 0.0;
     } else {
         // Each tap's entry and the one above it in one 8-byte load; lanes
         // past the walk's last tap load its last tap's pair again (their
         // weights are then cleared).
         const int fs = walk.fixed_step;
-        for (; t < n; t += 4) {
-            const int last = fast_min(3, n - 1 - t);
+        for (; t < n; t += W) {
+            const int last = fast_min(W - 1, n - 1 - t);
             const int p = walk.tap_index - t * fs;
-            const float *c[4];
-            for (int i = 0; i < 4; ++i) c[i] = coeffs + ((p - fast_min(i, last) * fs) >> SHIFT_BITS);
-            const __m128 p01 = _mm_castpd_ps(fast_pairs(c[0], c[1])), p23 = _mm_castpd_ps(fast_pairs(c[2], c[3]));
-            const __m128 below = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m128 above = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m256i keep = _mm256_cmpgt_epi64(_mm256_set1_epi64x(last + 1), _mm256_setr_epi64x(0, 1, 2, 3));
-            _mm256_storeu_pd(w + t, _mm256_and_pd(fast_weights4(below, above, fast_fractions4(p, fs)),
-                                                  _mm256_castsi256_pd(keep)));
+            const float *c[W];
+            for (int i = 0; i < W; ++i) c[i] = coeffs + ((p - fast_min(i, last) * fs) >> SHIFT_BITS);
+            typename Vt::F below, above;
+            Vt::split_pairs(c, below, above);
+            const typename Vt::V f = Vt::fractions(p, fs);
+            Vt::storeu(w + t, Vt::keep_through(fast_lane_weights<Vt>(below, above, f), last));
         }
     }
-    for (; t < m4; t += 4) _mm256_storeu_pd(w + t, _mm256_setzero_pd());
+    for (; t < mw; t += W) Vt::storeu(w + t, Vt::zero());
 }
-
-// Taps of the vectors of the unit's walk weights.
-constexpr int kFastWeightLanes = 4;
-
-inline int fast_round_up_lanes(int m) { return (m + kFastWeightLanes - 1) & ~(kFastWeightLanes - 1); }
 
 // Four frames' walks (left or right ones) into the quad-row layout: q[4 t +
 // i] the weight of frame i's tap t, for t below m (zeros past a walk's
 // end); nothing is written beyond: from shared entries where the walks
-// share them, else walk by walk. tmp: room for 4 x m rounded up to 4
-// doubles.
-inline void fast_quad_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *walk,
-                              int m, double *tmp, double *q) {
+// share them, else walk by walk. tmp: room for 4 x m rounded up to the
+// unit's vector of taps.
+template <class Vt = FastUnitVectors>
+inline void fast_quad_weights(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *walk, int m,
+                              double *tmp, double *q) {
     if (fast_walks_share(cache, coeffs, walk)) {
         fast_shared_quad_weights(cache, walk, m, tmp, q);
         return;
     }
-    const int m4 = fast_round_up_lanes(m);
-    for (int i = 0; i < 4; ++i) fast_walk_weights(cache, coeffs, walk[i], m4, tmp + i * m4);
-    for (int t = 0; t < m4; t += 4) {
-        const __m256d a = _mm256_loadu_pd(tmp + t), b = _mm256_loadu_pd(tmp + m4 + t);
-        const __m256d c = _mm256_loadu_pd(tmp + 2 * m4 + t), d = _mm256_loadu_pd(tmp + 3 * m4 + t);
-        const __m256d ab0 = _mm256_unpacklo_pd(a, b), ab1 = _mm256_unpackhi_pd(a, b);
-        const __m256d cd0 = _mm256_unpacklo_pd(c, d), cd1 = _mm256_unpackhi_pd(c, d);
-        const __m256d tap[4] = {_mm256_permute2f128_pd(ab0, cd0, 0x20), _mm256_permute2f128_pd(ab1, cd1, 0x20),
-                                _mm256_permute2f128_pd(ab0, cd0, 0x31), _mm256_permute2f128_pd(ab1, cd1, 0x31)};
-        for (int u = 0; u < 4 && t + u < m; ++u) _mm256_storeu_pd(q + 4 * (t + u), tap[u]);
+    constexpr int W = Vt::kDoubles, K = W / 4;  // K: whole taps of four frames a vector
+    const int mw = fast_round_up_lanes(m);
+    for (int i = 0; i < 4; ++i) fast_walk_weights<Vt>(cache, coeffs, walk[i], mw, tmp + i * mw);
+    for (int t = 0; t < mw; t += W) {
+        typename Vt::V taps[4];
+        Vt::quad_layout(Vt::loadu(tmp + t), Vt::loadu(tmp + mw + t), Vt::loadu(tmp + 2 * mw + t),
+                        Vt::loadu(tmp + 3 * mw + t), taps);
+        if (t + W <= m) {
+            for (int u = 0; u < 4; ++u) Vt::storeu(q + 4 * (t + K * u), taps[u]);
+        } else {
+            // The last taps, none past m.
+            for (int u = 0; u < 4 && t + K * u < m; ++u) Vt::store_quad_taps(q + 4 * (t + K * u), taps[u], m - t - K * u);
+        }
     }
 }
 

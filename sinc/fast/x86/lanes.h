@@ -1,6 +1,7 @@
 // The lanes of the fast kernel on x86-64: pairs of floats in SSE2
 // registers, and with AVX2 four-double loads, weights four taps at a time
-// and the small cross-lane helpers of the x86 routes. sinc/fast/lanes.h is
+// and the small cross-lane helpers of the x86 routes (whose read bounds are
+// in sinc/fast/x86/read_bounds.h). sinc/fast/lanes.h is
 // the same without x86 vectors; a unit includes one of the two.
 #ifndef QUILVANE_SINC_FAST_X86_LANES_H
 #define QUILVANE_SINC_FAST_X86_LANES_H
@@ -146,50 +147,6 @@ inline __m256i fast_double_lanes(__m128i v) {
     return _mm256_or_si256(twice, _mm256_slli_epi64(_mm256_add_epi64(twice, _mm256_set1_epi64x(1)), 32));
 }
 
-// ---- read bounds of the routes that sum frames in lanes -----------------
-//
-// Such a route fetches a tap's samples for all its lanes at once, from a
-// window of the staging area, and lets a lane whose walk has ended go on
-// reading (its products are not added). Its bounds keep every read within
-// what the frames' own walks read together, which staging guarantees, and
-// every lane within the window it is picked from; past a window's end a
-// permutation's index wraps to another lane's sample.
-
-// The furthest a lane lies from its window's end: a window of 8 floats (the
-// mono windows) and one of 4 doubles (the mono window in double).
-constexpr int kFastFloatWindowReach = 7;
-constexpr int kFastDoubleWindowReach = 3;
-
-// Whether every lane lies within `reach` of the lowest left start (lo) and
-// of the highest right start (ro): four lanes, and eight (AVX-512 routes).
-inline bool fast_lanes_within(__m128i lo, __m128i ro, int reach) {
-    return _mm_movemask_epi8(_mm_cmpgt_epi32(_mm_max_epi32(lo, ro), _mm_set1_epi32(reach))) == 0;
-}
-
-inline bool fast_lanes_within(__m256i lo, __m256i ro, int reach) {
-    return _mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_max_epi32(lo, ro), _mm256_set1_epi32(reach))) == 0;
-}
-
-// One mono lane within a window of 8 floats: lo samples from the left one's
-// start, ro from the right one's end.
-inline bool fast_mono_lane_in_window(long lo, long ro) {
-    return lo <= kFastFloatWindowReach && ro <= kFastFloatWindowReach;
-}
-
-// Whether four mono frames may share windows of 8 floats, a cheap test
-// before their walks are set up: their walks start where their positions
-// do, give or take the one stride by which walks of one stride can differ.
-inline bool fast_mono_frames_close(const SINC_FRAME *f) {
-    return f[3].buf_pos - f[0].buf_pos <= kFastFloatWindowReach + 1;
-}
-
-// Whether windows of 8 floats for m taps, the left ones rising from the
-// lowest left start and the right ones falling to the highest right start,
-// stay within what the four mono walks read together: span samples from the
-// one to the other.
-inline bool fast_mono_windows_within(long span, int m) {
-    return span >= m + kFastFloatWindowReach - 1;
-}
 #endif
 
 }  // namespace

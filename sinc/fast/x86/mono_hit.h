@@ -1,30 +1,20 @@
 // Four mono frames whose quad row is filled (AVX2), one per lane: how a
 // tap's four samples are fetched (from windows of floats, from a window
 // already converted to double, or by one plain load when the frames' walks
-// start a sample apart) and the sums over both walks.
+// start a sample apart), and their weights from the quad row; the sums over
+// both walks are fast_lane_walk_sums (x86/lane_sums.h).
 #ifndef QUILVANE_SINC_FAST_X86_MONO_HIT_H
 #define QUILVANE_SINC_FAST_X86_MONO_HIT_H
 
-#if !defined(QUILVANE_SINC_FAST_X86_ROUTES_H)
+#if !defined(QUILVANE_SINC_FAST_X86_LANE_SUMS_H)
 #error "the x86 routes come in through sinc/fast/x86/routes.h, in the order it has"
 #endif
 
 namespace {
 
-// The samples of a tap of four mono frames, a lane per frame, from windows
-// of 8 floats (lane i at left + t + li_i, right - t + ri_i).
-struct FastMonoFloats {
-    const float *left, *right;
-    __m256i li, ri;
-    __m256d at_left(int t) const {
-        return _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(left + t), li)));
-    }
-    __m256d at_right(int t) const {
-        return _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(_mm256_loadu_ps(right - t), ri)));
-    }
-};
-
-// The same from a window already in double, each lane within 4 samples.
+// The samples of a tap of four mono frames, a lane per frame, from a
+// window already in double, each lane within 4 samples (from windows of
+// floats: FastWindowFloats).
 struct FastMonoDoubles {
     const double *left, *right;
     __m256i li, ri;
@@ -40,8 +30,8 @@ struct FastMonoDoubles {
 // samples from left + t up, right: from right - t up).
 struct FastMonoStepped {
     const double *left, *right;
-    __m256d at_left(int t) const { return _mm256_loadu_pd(left + t); }
-    __m256d at_right(int t) const { return _mm256_loadu_pd(right - t); }
+    __m256d at_left(int t) const { return FastYmm::loadu(left + t); }
+    __m256d at_right(int t) const { return FastYmm::loadu(right - t); }
 };
 
 // Samples of the staging buffer in double, for the mono batches of four
@@ -83,42 +73,6 @@ template <>
 struct FastWindowFor<1> {
     using type = FastMonoWindow;
 };
-
-// The weights of a tap of four mono frames from their quad row (left: m
-// taps lane by lane, then right at qr).
-struct FastMonoQuadWeights {
-    const double *quad, *qr;
-    __m256d at_left(int t) const { return _mm256_loadu_pd(quad + 4 * t); }
-    __m256d at_right(int t) const { return _mm256_loadu_pd(qr + 4 * t); }
-};
-
-// Both walks of four mono frames, a lane each, weights from w (the quad row,
-// or computed), n taps in every walk and m in the longest; a lane past its
-// walk's last tap keeps its sum. Writes the four outputs and the last
-// frame's sums.
-template <class F, class W>
-inline void fast_mono_quad_sums(const F &fetch, const W &w, int n, int m, __m256i lt, __m256i rt, __m256d scale,
-                                float *out, double *left_acc, double *right_acc) {
-    __m256d left = _mm256_setzero_pd(), right = _mm256_setzero_pd();
-    int t = 0;
-#pragma GCC unroll 4
-    for (; t < n; ++t) {
-        left = _mm256_add_pd(left, _mm256_mul_pd(w.at_left(t), fetch.at_left(t)));
-        right = _mm256_add_pd(right, _mm256_mul_pd(w.at_right(t), fetch.at_right(t)));
-    }
-    for (; t < m; ++t) {
-        const __m256i tt = _mm256_set1_epi64x(t);
-        const __m256d lmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt, tt));
-        const __m256d rmask = _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt, tt));
-        const __m256d a = _mm256_add_pd(left, _mm256_mul_pd(w.at_left(t), fetch.at_left(t)));
-        const __m256d b = _mm256_add_pd(right, _mm256_mul_pd(w.at_right(t), fetch.at_right(t)));
-        left = _mm256_blendv_pd(left, a, lmask);
-        right = _mm256_blendv_pd(right, b, rmask);
-    }
-    _mm_storeu_ps(out, _mm256_cvtpd_ps(_mm256_mul_pd(scale, _mm256_add_pd(left, right))));
-    _mm_store_sd(left_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(left, 0xFF), 0));
-    _mm_store_sd(right_acc, _mm256_extractf128_pd(_mm256_permute4x64_pd(right, 0xFF), 0));
-}
 
 }  // namespace
 

@@ -95,9 +95,7 @@ inline int fast_mono_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, int 
     const float *const lw0 = f[0].buffer + _mm_cvtsi128_si32(low);
     const float *const hw0 = f[0].buffer + _mm_cvtsi128_si32(high);
     const auto ws = weights(m);
-    const __m256i lt = _mm256_cvtepi32_epi64(w.left_taps);
-    const __m256i rt = _mm256_cvtepi32_epi64(w.right_taps);
-    const __m256d scale = _mm256_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale);
+    const FastLaneTaps<FastYmm> taps{FastYmm::widen_ints(w.left_taps), FastYmm::widen_ints(w.right_taps)};
     // The window in double (converted once per call, instead of every
     // sample once per tap and frame) where its lanes can be fed from it
     // cheaply: by one plain load per walk and tap when the frames' walks
@@ -110,19 +108,19 @@ inline int fast_mono_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, int 
         const double *const d = window->cover(f[0].buffer, _mm_cvtsi128_si32(low), _mm_cvtsi128_si32(high));
         if (stepped) {
             const FastMonoStepped fetch{d + _mm_cvtsi128_si32(lo), d + span - _mm_cvtsi128_si32(ro)};
-            fast_mono_quad_sums(fetch, ws, n, m, lt, rt, scale, out, left_acc, right_acc);
+            fast_lane_walk_sums<FastYmm>(fetch, ws, n, m, taps, f, out, left_acc, right_acc);
             return SINC_ROUTE_MONO_HIT_STEPPED;
         }
         const FastMonoDoubles fetch{d, d + span - 3, fast_double_lanes(lo),
                                     fast_double_lanes(_mm_sub_epi32(_mm_set1_epi32(3), ro))};
-        fast_mono_quad_sums(fetch, ws, n, m, lt, rt, scale, out, left_acc, right_acc);
+        fast_lane_walk_sums<FastYmm>(fetch, ws, n, m, taps, f, out, left_acc, right_acc);
         return SINC_ROUTE_MONO_HIT_DOUBLES;
     }
     // Else lane i takes the left sample at low + lo_i + t, the right one at
     // high - ro_i - t, from windows of 8 floats.
-    const FastMonoFloats fetch{lw0, hw0 - 7, _mm256_castsi128_si256(lo),
-                               _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro))};
-    fast_mono_quad_sums(fetch, ws, n, m, lt, rt, scale, out, left_acc, right_acc);
+    const FastWindowFloats<FastYmm> fetch{lw0, hw0 - 7, _mm256_castsi128_si256(lo),
+                                          _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(7), ro))};
+    fast_lane_walk_sums<FastYmm>(fetch, ws, n, m, taps, f, out, left_acc, right_acc);
     return SINC_ROUTE_MONO_HIT_FLOATS;
 }
 

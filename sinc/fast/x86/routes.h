@@ -17,11 +17,16 @@
 #endif
 
 // The routes, in the order of their dependencies.
+#include "sinc/fast/x86/vectors.h"
+#include "sinc/fast/x86/read_bounds.h"
+#include "sinc/fast/x86/lane_sums.h"
 #include "sinc/fast/x86/stereo_four.h"
 #include "sinc/fast/x86/mono_four.h"
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/lanes.h"
 #include "sinc/fast/x86/avx512/stereo_windows.h"
+#else
+#include "sinc/fast/x86/wide_only.h"
 #endif
 #include "sinc/fast/x86/stereo_hit.h"
 #include "sinc/fast/x86/mono_hit.h"
@@ -29,18 +34,11 @@
 #if defined(QUILVANE_FAST_AVX512)
 #include "sinc/fast/x86/avx512/mono_eight.h"
 #endif
-#include "sinc/fast/x86/period_vectors.h"
-#if defined(QUILVANE_FAST_AVX512)
-#include "sinc/fast/x86/avx512/period_vectors.h"
-#endif
 #include "sinc/fast/x86/period_lanes.h"
+#include "sinc/fast/x86/period_batch.h"
 #include "sinc/fast/x86/phase_runs.h"
 #include "sinc/fast/x86/short_step_runs.h"
-#if defined(QUILVANE_FAST_AVX512)
-#include "sinc/fast/x86/avx512/computed_weights.h"
-#else
 #include "sinc/fast/x86/computed_weights.h"
-#endif
 #include "sinc/fast/x86/computed_walks.h"
 #include "sinc/fast/x86/picked_entries.h"
 #if defined(QUILVANE_FAST_AVX512)

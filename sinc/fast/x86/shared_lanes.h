@@ -1,9 +1,10 @@
 // Four frames of one or two channels whose walks share their entries (a
 // drift: frames close together at a ratio close to 1; x86/phase_runs.h),
 // summed as frames of a filled quad row are, with their weights computed in
-// the sum loop itself: a tap's four from one entry and one difference in
-// double, each lane's own fraction. Stereo takes the AVX-512 windows
-// (x86/avx512/shared_stereo.h); the AVX2 unit has no such route for stereo.
+// the sum loop itself (FastSharedWeights): a tap's four from one entry and
+// one difference in double, each lane's own fraction. Stereo takes the
+// AVX-512 windows (x86/avx512/shared_stereo.h); in the AVX2 unit that route
+// declines (x86/wide_only.h).
 #ifndef QUILVANE_SINC_FAST_X86_SHARED_LANES_H
 #define QUILVANE_SINC_FAST_X86_SHARED_LANES_H
 
@@ -12,20 +13,6 @@
 #endif
 
 namespace {
-
-// The weights of a tap of four mono frames whose walks share their entries:
-// the entry plus each lane's fraction times the difference (left walks: lb,
-// ld, lf; right: rb, rd, rf).
-struct FastMonoSharedWeights {
-    const double *lb, *ld, *rb, *rd;
-    __m256d lf, rf;
-    __m256d at_left(int t) const {
-        return _mm256_add_pd(_mm256_set1_pd(lb[t]), _mm256_mul_pd(lf, _mm256_set1_pd(ld[t])));
-    }
-    __m256d at_right(int t) const {
-        return _mm256_add_pd(_mm256_set1_pd(rb[t]), _mm256_mul_pd(rf, _mm256_set1_pd(rd[t])));
-    }
-};
 
 // Four frames whose left walks share their entries and whose right walks
 // do (fast_walks_share). The route, or -1 (nothing written) where the lane
@@ -36,16 +23,12 @@ inline int fast_shared_lanes(const SINC_FRAME *f, const SINC_WEIGHTS *cache, con
     if constexpr (N == 1) {
         double *e[4];
         fast_shared_sides(cache, c, e);
-        const FastMonoSharedWeights w{e[0], e[1], e[2], e[3], fast_walk_fractions(c.left),
-                                      fast_walk_fractions(c.right)};
+        const FastSharedWeights<FastYmm> w{e[0], e[1], e[2], e[3], fast_walk_fractions(c.left),
+                                           fast_walk_fractions(c.right)};
         // Every tap of the arrays is there: no quad row bounds the reads.
         return fast_mono_lane_sums(f, c.w, 2 * c.m, [&w](int) { return w; }, out, left_acc, right_acc, window);
     } else {
-#if defined(QUILVANE_FAST_AVX512)
         return fast_shared_stereo(f, cache, c, out, left_acc, right_acc);
-#else
-        return -1;
-#endif
     }
 }
 

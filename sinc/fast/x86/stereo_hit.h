@@ -26,15 +26,12 @@ inline int fast_stereo_hit(const SINC_FRAME *f, const double *quad, int lane_len
     const int rmin = _mm_cvtsi128_si32(fast_all_min(right_start));
     if (2 * m > lane_len || !fast_stereo_reads_within(low, lmax, rmin, high, m))
         return -1;
-#if defined(QUILVANE_FAST_AVX512)
     // Frames within 7 input frames of each other (15 when Wide) in each
-    // walk: from windows, when they lie within what the walks read.
-    const int route = fast_stereo_windows(
-        f, left_start, right_start, left_taps, right_taps, n, m, low, high,
-        [quad](int mm) { return FastStereoQuadWeights{quad, quad + 4 * mm}; }, out, left_acc, right_acc);
+    // walk: from windows (AVX-512), when they lie within what the walks read.
+    const int route = fast_stereo_quad_windows(f, quad, left_start, right_start, left_taps, right_taps, n, m, low,
+                                               high, out, left_acc, right_acc);
     if (route >= 0)
         return route;
-#endif
     alignas(16) int ls[4], rs[4];
     _mm_store_si128(reinterpret_cast<__m128i *>(ls), left_start);
     _mm_store_si128(reinterpret_cast<__m128i *>(rs), right_start);

@@ -39,7 +39,7 @@ inline int fast_shared_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, cons
                                           fast_walk_fractions(c[1].left), 1);
     const __m512d rf = _mm512_insertf64x4(_mm512_castpd256_pd512(fast_walk_fractions(c[0].right)),
                                           fast_walk_fractions(c[1].right), 1);
-    const FastSharedWeights8 w{tmp, tmp + m4, tmp + 2 * m4, tmp + 3 * m4, lf, rf};
+    const FastSharedWeights<FastZmm> w{tmp, tmp + m4, tmp + 2 * m4, tmp + 3 * m4, lf, rf};
     // Every tap of the arrays is there: no quad row bounds the reads.
     return fast_octo_lane_sums(f, c[0].w, c[1].w, 2 * m, [&w](int, int) { return w; }, out, left_acc, right_acc);
 }

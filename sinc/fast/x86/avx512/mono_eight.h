@@ -1,5 +1,6 @@
 // Eight mono frames at once (AVX-512), one per lane of a 512-bit vector,
-// from their two filled quad rows.
+// from their two filled quad rows: their windows of 16 or 32 floats, and
+// the sums of x86/lane_sums.h.
 #ifndef QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H
 #define QUILVANE_SINC_FAST_X86_AVX512_MONO_EIGHT_H
 
@@ -9,71 +10,19 @@
 
 namespace {
 
-// Two quad rows' four weights, x's in the lower half.
-inline __m512d fast_octo_weights(const double *x, const double *y) {
-    return _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(x)), _mm256_loadu_pd(y), 1);
-}
-
-// The samples of a tap of eight mono frames, a lane per frame, as doubles:
-// lane i from left + t + li_i and from right - t + ri_i, picked from
-// windows of 16 floats (one load and one permutation each) or, for frames
-// further apart, of 32 (two loads) by fast_window_samples.
-template <bool Wide>
-struct FastOctoSamples {
-    const float *left, *right;
-    __m512i li, ri;
-    __m512d at_left(int t) const { return fast_window_samples<Wide>(left + t, li); }
-    __m512d at_right(int t) const { return fast_window_samples<Wide>(right - t, ri); }
-};
-
 // The weights of a tap of eight mono frames from their two quad rows (left
-// walks at qa and qb, right walks at ra and rb).
+// walks at qa and qb, right walks at ra and rb), a tap's four of each side
+// by side.
 struct FastOctoQuadWeights {
     const double *qa, *qb, *ra, *rb;
-    __m512d at_left(int t) const { return fast_octo_weights(qa + 4 * t, qb + 4 * t); }
-    __m512d at_right(int t) const { return fast_octo_weights(ra + 4 * t, rb + 4 * t); }
+    __m512d at_left(int t) const { return FastZmm::loadu_halves(qa + 4 * t, qb + 4 * t); }
+    __m512d at_right(int t) const { return FastZmm::loadu_halves(ra + 4 * t, rb + 4 * t); }
 };
-
-// Both walks of eight mono frames to the end, weights from w (the quads'
-// rows, or computed), n taps in every walk and m in the longest, the walks'
-// tap counts in lt and rt.
-template <class F, class W>
-inline void fast_octo_sums(const F &fetch, const W &w, int n, int m, __m512i lt, __m512i rt, const SINC_FRAME *f,
-                           float *out, double *left_acc, double *right_acc) {
-    __m512d l = _mm512_setzero_pd(), r = l;
-    int t = 0;
-#pragma GCC unroll 2
-    for (; t < n; ++t) {
-        l = _mm512_add_pd(l, _mm512_mul_pd(w.at_left(t), fetch.at_left(t)));
-        r = _mm512_add_pd(r, _mm512_mul_pd(w.at_right(t), fetch.at_right(t)));
-    }
-    for (; t < m; ++t) {
-        const __m512i tt = _mm512_set1_epi64(t);
-        l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l, _mm512_mul_pd(w.at_left(t), fetch.at_left(t)));
-        r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r, _mm512_mul_pd(w.at_right(t), fetch.at_right(t)));
-    }
-    const __m512d scale = _mm512_setr_pd(f[0].out_scale, f[1].out_scale, f[2].out_scale, f[3].out_scale,
-                                         f[4].out_scale, f[5].out_scale, f[6].out_scale, f[7].out_scale);
-    _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mul_pd(scale, _mm512_add_pd(l, r))));
-    _mm_storeh_pd(left_acc, _mm512_extractf64x2_pd(l, 3));
-    _mm_storeh_pd(right_acc, _mm512_extractf64x2_pd(r, 3));
-}
 
 // The weights of fast_octo_lane_sums from two quad rows.
 inline auto fast_octo_quads(const double *qa, const double *qb) {
     return [qa, qb](int ma, int mb) { return FastOctoQuadWeights{qa, qb, qa + 4 * ma, qb + 4 * mb}; };
 }
-
-// The furthest a lane of eight mono frames lies from its window's end:
-// windows of 16 floats and of 32.
-constexpr int kFastOctoNarrowReach = 15;
-constexpr int kFastOctoWideReach = 31;
-
-// Whether windows of `window` floats for m taps, the left ones rising from
-// the lowest left start and the right ones falling to the highest right
-// start, stay within what the eight walks read together: span samples from
-// the one to the other.
-inline bool fast_octo_windows_within(int span, int m, int window) { return span >= m + window - 2; }
 
 // Eight mono frames, their walks in lanes (a: the first four, b: the
 // others), their weights from weights(ma, mb) (the two quad rows, whose
@@ -106,17 +55,19 @@ inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, cons
     // within the quad's slot.
     if (2 * m > lane_len || ma + m > lane_len || mb + m > lane_len || !fast_octo_windows_within(high - low, m, window))
         return -1;
-    const __m512i lt = _mm512_cvtepi32_epi64(fast_join(a.left_taps, b.left_taps));
-    const __m512i rt = _mm512_cvtepi32_epi64(fast_join(a.right_taps, b.right_taps));
+    const FastLaneTaps<FastZmm> taps{FastZmm::widen_ints(fast_join(a.left_taps, b.left_taps)),
+                                     FastZmm::widen_ints(fast_join(a.right_taps, b.right_taps))};
     const float *const left = f[0].buffer + low;
     const float *const right = f[0].buffer + high - (window - 1);
     const __m512i li = _mm512_castsi256_si512(lo);
     const __m512i ri = _mm512_castsi256_si512(_mm256_sub_epi32(_mm256_set1_epi32(window - 1), ro));
     const auto w = weights(ma, mb);
     if (wide)
-        fast_octo_sums(FastOctoSamples<true>{left, right, li, ri}, w, n, m, lt, rt, f, out, left_acc, right_acc);
+        fast_lane_walk_sums<FastZmm>(FastWindowFloats<FastZmm, true>{left, right, li, ri}, w, n, m, taps, f, out,
+                                     left_acc, right_acc);
     else
-        fast_octo_sums(FastOctoSamples<false>{left, right, li, ri}, w, n, m, lt, rt, f, out, left_acc, right_acc);
+        fast_lane_walk_sums<FastZmm>(FastWindowFloats<FastZmm, false>{left, right, li, ri}, w, n, m, taps, f, out,
+                                     left_acc, right_acc);
     return wide ? SINC_ROUTE_MONO_EIGHT_WIDE : SINC_ROUTE_MONO_EIGHT_NARROW;
 }
 

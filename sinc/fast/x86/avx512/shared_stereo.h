@@ -1,7 +1,8 @@
 // Four stereo frames whose walks share their entries (AVX-512): summed from
 // windows as frames of a filled quad row are (fast_stereo_windows), their
-// weights computed in the sum loop itself, a tap's eight (four frames, each
-// twice, one per channel) from one entry and one difference in double.
+// weights computed in the sum loop itself (FastSharedWeights), a tap's
+// eight (four frames, each twice, one per channel) from one entry and one
+// difference in double.
 #ifndef QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H
 #define QUILVANE_SINC_FAST_X86_AVX512_SHARED_STEREO_H
 
@@ -10,26 +11,6 @@
 #endif
 
 namespace {
-
-// The weights of a tap of eight lanes whose walks share their entries: the
-// entry plus each lane's fraction times the difference (left walks: lb, ld,
-// lf; right: rb, rd, rf). The lanes are four stereo frames here (a frame's
-// fraction twice), eight mono frames in computed_eight.h.
-struct FastSharedWeights8 {
-    const double *lb, *ld, *rb, *rd;
-    __m512d lf, rf;
-    __m512d at_left(int t) const {
-        return _mm512_add_pd(_mm512_set1_pd(lb[t]), _mm512_mul_pd(lf, _mm512_set1_pd(ld[t])));
-    }
-    __m512d at_right(int t) const {
-        return _mm512_add_pd(_mm512_set1_pd(rb[t]), _mm512_mul_pd(rf, _mm512_set1_pd(rd[t])));
-    }
-};
-
-// Four fractions, each twice.
-inline __m512d fast_twice(__m256d v) {
-    return _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3), _mm512_castpd256_pd512(v));
-}
 
 // Four stereo frames whose left walks share their entries and whose right
 // walks do. The route, or -1 (nothing written) where a read would leave
@@ -47,8 +28,9 @@ inline int fast_shared_stereo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, co
         return -1;
     double *e[4];
     fast_shared_sides(cache, c, e);
-    const FastSharedWeights8 ws{e[0], e[1], e[2], e[3], fast_twice(fast_walk_fractions(c.left)),
-                                     fast_twice(fast_walk_fractions(c.right))};
+    // The lanes are four stereo frames: a frame's fraction twice.
+    const FastSharedWeights<FastZmm> ws{e[0], e[1], e[2], e[3], FastZmm::twice(fast_walk_fractions(c.left)),
+                                        FastZmm::twice(fast_walk_fractions(c.right))};
     return fast_stereo_windows(f, w.left_start, w.right_start, w.left_taps, w.right_taps, n, m, low, high,
                                [&ws](int) { return ws; }, out, left_acc, right_acc);
 }

@@ -1,6 +1,7 @@
 // Four stereo frames in one 512-bit vector per walk, their samples of a tap
 // from one window of the staging area (AVX-512): the route of
-// fast_stereo_hit for frames close together.
+// fast_stereo_hit for frames close together, its sums those of
+// x86/lane_sums.h.
 #ifndef QUILVANE_SINC_FAST_X86_AVX512_STEREO_WINDOWS_H
 #define QUILVANE_SINC_FAST_X86_AVX512_STEREO_WINDOWS_H
 
@@ -10,73 +11,31 @@
 
 namespace {
 
-// The furthest a stereo lane lies from its window's end (lane 2i + c at
-// offset lo_i + c): windows of 16 floats and of 32.
-constexpr int kFastStereoNarrowReach = 14;
-constexpr int kFastStereoWideReach = 30;
-
-// Whether windows of `window` floats for m taps of two channels, the left
-// ones rising from the lowest left start and the right ones falling to the
-// highest right start, stay within what the four walks read together:
-// span floats from the one to the other.
-inline bool fast_stereo_windows_within(int span, int m, int window) { return span >= 2 * m + window - 4; }
-
 // The weights of a tap of four stereo frames from their quad row (left
 // walks at lq, right ones at rq), each doubled, one per channel.
 struct FastStereoQuadWeights {
     const double *lq, *rq;
-    static __m512d twice(const double *p) {
-        return _mm512_permutexvar_pd(_mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3),
-                                     _mm512_castpd256_pd512(_mm256_loadu_pd(p)));
-    }
-    __m512d at_left(int t) const { return twice(lq + 4 * t); }
-    __m512d at_right(int t) const { return twice(rq + 4 * t); }
+    __m512d at_left(int t) const { return FastZmm::loadu_twice(lq + 4 * t); }
+    __m512d at_right(int t) const { return FastZmm::loadu_twice(rq + 4 * t); }
+};
+
+// The taps of four stereo frames' walks, a lane per frame and channel,
+// worked out only where the sums need them.
+struct FastStereoLaneTaps {
+    __m128i left_taps, right_taps;
+    __m512i left() const { return FastZmm::twice_ints(left_taps); }
+    __m512i right() const { return FastZmm::twice_ints(right_taps); }
 };
 
 // Four stereo frames, a lane per frame and channel in one 512-bit vector
 // per walk (frame 0's two channels first), from windows of the buffer: a
 // walk's eight samples of a tap lie within 16 floats (32 when Wide), which
-// one load (two) and one permutation fetch; each tap's weights from w (the
-// quad row's four doubled, one per channel, by one more; or computed).
-// left and right: the windows' first floats at tap 0 (left windows rise by
-// a frame a tap, right ones fall), li and ri: each lane's float in them.
-// Same products and sums per lane as fast_stereo_quad_sums.
-template <bool Wide, class W>
-inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, const float *right, __m512i li,
-                                    __m512i ri, __m128i left_taps, __m128i right_taps, int n, int m, const W &w,
-                                    float *out, double *left_acc, double *right_acc) {
-    __m512d l = _mm512_setzero_pd(), r = l;
-    int t = 0;
-#pragma GCC unroll 2
-    for (; t < n; ++t) {
-        l = _mm512_add_pd(l, _mm512_mul_pd(w.at_left(t), fast_window_samples<Wide>(left + 2 * t, li)));
-        r = _mm512_add_pd(r, _mm512_mul_pd(w.at_right(t), fast_window_samples<Wide>(right - 2 * t, ri)));
-    }
-    if (t < m) {
-        const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-        const __m512i lt =
-            _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(left_taps), pairs));
-        const __m512i rt =
-            _mm512_cvtepi32_epi64(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(right_taps), pairs));
-        for (; t < m; ++t) {
-            const __m512i tt = _mm512_set1_epi64(t);
-            l = _mm512_mask_add_pd(l, _mm512_cmpgt_epi64_mask(lt, tt), l,
-                                   _mm512_mul_pd(w.at_left(t), fast_window_samples<Wide>(left + 2 * t, li)));
-            r = _mm512_mask_add_pd(r, _mm512_cmpgt_epi64_mask(rt, tt), r,
-                                   _mm512_mul_pd(w.at_right(t), fast_window_samples<Wide>(right - 2 * t, ri)));
-        }
-    }
-    const __m512d scale = _mm512_setr_pd(f[0].out_scale, f[0].out_scale, f[1].out_scale, f[1].out_scale,
-                                         f[2].out_scale, f[2].out_scale, f[3].out_scale, f[3].out_scale);
-    _mm256_storeu_ps(out, _mm512_cvtpd_ps(_mm512_mul_pd(scale, _mm512_add_pd(l, r))));
-    _mm_storeu_pd(left_acc, _mm512_extractf64x2_pd(l, 3));
-    _mm_storeu_pd(right_acc, _mm512_extractf64x2_pd(r, 3));
-}
-
-// Four stereo frames from windows (fast_stereo_window_sums), their walks
-// in lanes: first samples and tap counts, n taps in every walk and m in the
-// longest, low and high the lowest left and the highest right start; the
-// weights from weights(m). The route, or -1 (nothing written) where the
+// one load (two) and one permutation fetch; each tap's weights from the
+// weights (the quad row's four doubled, one per channel; or computed);
+// summed by fast_lane_walk_sums, the same products and sums per lane as
+// fast_stereo_quad_sums. Their walks in lanes: first samples and tap
+// counts, n taps in every walk and m in the longest, low and high the
+// lowest left and the highest right start; the weights from weights(m). The route, or -1 (nothing written) where the
 // frames lie more than 15 input frames apart in a walk or the windows would
 // leave what the walks read, [low, high + 1].
 template <class MakeWeights>
@@ -92,22 +51,29 @@ inline int fast_stereo_windows(const SINC_FRAME *f, __m128i left_start, __m128i 
         return -1;
     // Lane 2i + c: frame i's channel c, at offset lo_i + c in the left
     // window; at window - 2 - ro_i + c in the right one.
-    const __m256i pairs = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-    const __m256i channel = _mm256_setr_epi32(0, 1, 0, 1, 0, 1, 0, 1);
-    const __m256i rs = _mm256_castsi128_si256(_mm_sub_epi32(_mm_set1_epi32(window - 2), ro));
-    const __m512i li = _mm512_castsi256_si512(
-        _mm256_add_epi32(_mm256_permutevar8x32_epi32(_mm256_castsi128_si256(lo), pairs), channel));
-    const __m512i ri = _mm512_castsi256_si512(_mm256_add_epi32(_mm256_permutevar8x32_epi32(rs, pairs), channel));
+    const __m512i li = FastZmm::stereo_picks(lo);
+    const __m512i ri = FastZmm::stereo_picks(_mm_sub_epi32(_mm_set1_epi32(window - 2), ro));
     const float *const left = f[0].buffer + low;
     const float *const right = f[0].buffer + high - (window - 2);
     const auto w = weights(m);
+    const FastStereoLaneTaps taps{left_taps, right_taps};
     if (narrow)
-        fast_stereo_window_sums<false>(f, left, right, li, ri, left_taps, right_taps, n, m, w, out, left_acc,
-                                       right_acc);
+        fast_lane_walk_sums<FastZmm, 2>(FastWindowFloats<FastZmm, false, 2>{left, right, li, ri}, w, n, m, taps, f,
+                                        out, left_acc, right_acc);
     else
-        fast_stereo_window_sums<true>(f, left, right, li, ri, left_taps, right_taps, n, m, w, out, left_acc,
-                                      right_acc);
+        fast_lane_walk_sums<FastZmm, 2>(FastWindowFloats<FastZmm, true, 2>{left, right, li, ri}, w, n, m, taps, f,
+                                        out, left_acc, right_acc);
     return SINC_ROUTE_STEREO_HIT_WINDOWS;
+}
+
+// Four stereo frames whose quad row is at hand (fast_stereo_hit), from
+// windows: the weights the quad row's, each doubled.
+inline int fast_stereo_quad_windows(const SINC_FRAME *f, const double *quad, __m128i left_start,
+                                    __m128i right_start, __m128i left_taps, __m128i right_taps, int n, int m,
+                                    int low, int high, float *out, double *left_acc, double *right_acc) {
+    return fast_stereo_windows(
+        f, left_start, right_start, left_taps, right_taps, n, m, low, high,
+        [quad](int mm) { return FastStereoQuadWeights{quad, quad + 4 * mm}; }, out, left_acc, right_acc);
 }
 
 }  // namespace
