@@ -14,7 +14,6 @@ const char *const route_names[SINC_ROUTES] = {
     "four mono, quad row",
     "four mono, rows",
     "four stereo, quad row",
-    "four stereo, rows",
     "mono hit, stepped",
     "mono hit, doubles",
     "mono hit, floats",

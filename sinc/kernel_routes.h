@@ -14,7 +14,6 @@ enum SincRoute {
     SINC_ROUTE_FOUR_MONO_QUAD_ROW,     // fast_quad_mono_windows, weights from the quad row
     SINC_ROUTE_FOUR_MONO_ROWS,         // fast_quad_mono_windows, weights from the rows
     SINC_ROUTE_FOUR_STEREO_QUAD_ROW,   // fast_quad_stereo, weights from the quad row
-    SINC_ROUTE_FOUR_STEREO_ROWS,       // fast_quad_stereo, weights from the rows
     SINC_ROUTE_MONO_HIT_STEPPED,       // fast_quad_hit, mono walks a sample apart
     SINC_ROUTE_MONO_HIT_DOUBLES,       // fast_quad_hit, mono lanes within 4 samples
     SINC_ROUTE_MONO_HIT_FLOATS,        // fast_quad_hit, mono lanes within a window of 8 floats
