@@ -1,6 +1,7 @@
-// The routes of the sinc kernels (the table in sinc/fast/batch.h): each is
-// taken where it should be and gives the plain kernel's bits there, and the
-// read bounds of the routes that sum frames in lanes refuse what they must.
+// The routes of the sinc kernels (their table is sinc/kernel_route_table.h):
+// each is taken where it should be and gives the plain kernel's bits there,
+// and the read bounds of the routes that sum frames in lanes refuse what
+// they must.
 // The test program's kernels count the frames each route makes, per thread
 // (sinc/kernel_routes.h).
 #include <gtest/gtest.h>
