@@ -102,9 +102,6 @@
           "AVX2; N = 1 or 2; 4 frames whose rows are held: weights from the quad row (filled from the rows where "    \
           "it may be), else, mono only, from the rows; mono lanes within a window of 8 floats")                       \
     ROUTE(FOUR_MONO_ROWS, "four mono, rows")                                                                          \
-    ENTRY(four_singly, FOUR, ANY, "FastEntry<FAST_ENTRY_four_singly>::take", "fast/four_singly.h",                    \
-          "N = 1 or 2; 4 frames the other entries declined, one by one (a demonstration)")                            \
-    ROUTE(FOUR_SINGLY, "four singly", STREAM(MEDIUM, 1, 0.39, 0.4, 64, AVX2))                                         \
     ENTRY(two_frames, TWO, ANY, "fast_kernel_pair", "fast/two_frames.h",                                              \
           "N = 4, 6 or 8; 2 frames of one stride whose walks have at most 256 taps: both frames' sums in one loop "   \
           "(four chains of additions), each frame's weights from its row or computed; else one frame, twice")         \

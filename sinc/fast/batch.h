@@ -12,8 +12,6 @@
 #error "include sinc/fast/four_frames.h and sinc/fast/two_frames.h first"
 #endif
 
-#include "sinc/fast/four_singly.h"
-
 namespace {
 
 // The generic entries, in every unit.
