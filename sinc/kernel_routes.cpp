@@ -6,40 +6,10 @@ namespace {
 
 thread_local long route_counts[SINC_ROUTES];
 
+#define QUILVANE_ROUTE_NAME(id, name, ...) name,
 const char *const route_names[SINC_ROUTES] = {
-    "plain",
-    "one frame, row",
-    "one frame, computed",
-    "four chains",
-    "four mono, quad row",
-    "four mono, rows",
-    "four stereo, quad row",
-    "four stereo, rows",
-    "mono hit, stepped",
-    "mono hit, doubles",
-    "mono hit, floats",
-    "stereo hit, pairs",
-    "stereo hit, windows",
-    "mono eight, narrow",
-    "mono eight, wide",
-    "arm two, rows",
-    "arm two, same entries",
-    "arm two, whole stride",
-    "arm two, fractional stride",
-    "arm two, fractional stride in runs",
-    "arm two, two fractional strides in runs",
-    "period lanes",
-    "period lanes, wide",
-    "computed four, mono",
-    "computed four, stereo",
-    "computed eight, mono",
-    "shared entries four, mono",
-    "shared entries four, stereo",
-    "shared entries eight, mono",
-    "two frames, row",
-    "two frames, computed",
-    "short step eight, mono",
-};
+    QUILVANE_SINC_ROUTE_TABLE(QUILVANE_ROUTE_SKIP, QUILVANE_ROUTE_NAME, QUILVANE_ROUTE_SKIP)};
+#undef QUILVANE_ROUTE_NAME
 
 bool known(int route) { return route >= 0 && route < SINC_ROUTES; }
 

@@ -1,6 +1,7 @@
-// The routes of the sinc kernels (the table in sinc/fast/batch.h): each is
-// taken where it should be and gives the plain kernel's bits there, and the
-// read bounds of the routes that sum frames in lanes refuse what they must.
+// The routes of the sinc kernels (their table is sinc/kernel_route_table.h):
+// each is taken where it should be and gives the plain kernel's bits there,
+// and the read bounds of the routes that sum frames in lanes refuse what
+// they must.
 // The test program's kernels count the frames each route makes, per thread
 // (sinc/kernel_routes.h).
 #include <gtest/gtest.h>
@@ -94,7 +95,6 @@ const RouteCase kRouteCases[] = {
     {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 0.44, false, true, 0.0, "best"},
     {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 0.39, true, true},
     {"four_stereo_quad_row", SINC_ROUTE_FOUR_STEREO_QUAD_ROW, SINC_KERNEL_AVX2, 2, 0.39, false, true},
-    {"four_stereo_rows", SINC_ROUTE_FOUR_STEREO_ROWS, SINC_KERNEL_AVX2, 2, 0.39, true, true},
     {"mono_hit_stepped", SINC_ROUTE_MONO_HIT_STEPPED, SINC_KERNEL_AVX2, 1, 1.0, false, true},
     {"mono_hit_doubles", SINC_ROUTE_MONO_HIT_DOUBLES, SINC_KERNEL_AVX2, 1, 2.0, false, true},
     {"mono_hit_floats", SINC_ROUTE_MONO_HIT_FLOATS, SINC_KERNEL_AVX2, 1, 44100.0 / 96000.0, false, true},

@@ -1,6 +1,6 @@
 // Four frames of one or two channels at once, from their rows in the cache:
-// in the unit's vector lanes where it has a route for them (the hooks of
-// sinc/fast/x86/routes.h or sinc/fast/generic_routes.h), else in eight
+// in the unit's vector lanes where it has an entry for them (the steps
+// FOUR_QUAD_ROW and FOUR_ROWS, sinc/fast/route_steps.h), else in eight
 // chains of additions.
 #ifndef QUILVANE_SINC_FAST_FOUR_FRAMES_H
 #define QUILVANE_SINC_FAST_FOUR_FRAMES_H
@@ -30,7 +30,7 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
     int slot[4];
     bool walked = false;  // l and r hold the walks already
     // The quad row alone, where the unit has a route for it.
-    if (fast_route_quad_row_first<N>(f, cache, st, l, r, walked, out, left_acc, right_acc))
+    if (fast_step<FastStep::FOUR_QUAD_ROW, N, bool>(f, cache, st, l, r, walked, out, left_acc, right_acc))
         return true;
     for (int i = 0; i < 4; ++i) {
         if (!walked) {
@@ -56,7 +56,7 @@ inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, doub
     for (int i = 0; i < 4; ++i) n = fast_min(n, fast_min(l[i].taps, r[i].taps));
     double sums[4][2][N];
     // Vector lanes of the unit, from the quad row or the rows.
-    if (fast_route_quad_lanes<N>(f, cache, l, r, row, out, left_acc, right_acc))
+    if (fast_step<FastStep::FOUR_ROWS, N, bool>(f, cache, l, r, row, out, left_acc, right_acc))
         return true;
     {
         FastAcc<N> al0, al1, al2, al3, ar0, ar1, ar2, ar3;

@@ -6,7 +6,7 @@
 // x86-64, VFP on 32-bit Arm), kernel_avx2.cpp and kernel_avx512.cpp. It
 // computes exactly what the plain kernel of sinc_kernel.h computes, bit for
 // bit, and gains its speed only from doing the same operations in a better
-// order and not repeating them. batch.h has the table of its routes.
+// order and not repeating them. sinc/kernel_route_table.h has its routes.
 //
 // No sum is reassociated and nothing is fused (-ffp-contract=off, and the
 // AVX2 build does not enable FMA). Everything in sinc/fast/ has internal

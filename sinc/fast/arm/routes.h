@@ -1,7 +1,8 @@
-// The routes of the 32-bit Arm build (VFP, no NEON) and their hooks (see the
-// route table in sinc/fast/batch.h): frames of one or two channels, two at a
-// time, from the batch's samples in double, before the generic routes. The
-// other hooks stay empty (sinc/fast/generic_routes.h, included last).
+// The routes of the 32-bit Arm build (VFP, no NEON) and their entry
+// (FastEntry, in the order of sinc/kernel_route_table.h): frames of one or
+// two channels, two at a time, from the batch's samples in double, before
+// the generic routes. The other defaults come from
+// sinc/fast/generic_routes.h, included last.
 #ifndef QUILVANE_SINC_FAST_ARM_ROUTES_H
 #define QUILVANE_SINC_FAST_ARM_ROUTES_H
 
@@ -11,6 +12,8 @@
 #if !defined(QUILVANE_SINC_FAST_LANES_H) || !defined(QUILVANE_SINC_FAST_ONE_FRAME_H)
 #error "include sinc/fast/lanes.h and the generic parts up to sinc/fast/one_frame.h first"
 #endif
+
+#include "sinc/fast/route_steps.h"
 
 // The routes, in the order of their dependencies.
 #include "sinc/fast/arm/window.h"
@@ -39,16 +42,19 @@ struct FastArmScratchFor<2> {
 template <int N>
 using FastBatchScratch = typename FastArmScratchFor<N>::type;
 
-// Four frames, before anything else (fast_batch): the Arm route takes every
-// four it can, with rows or without.
-#define QUILVANE_SINC_FAST_ROUTE_FILLED_QUAD 1
-template <int N>
-inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                                   double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
-    if constexpr (N == 1 || N == 2)
-        return fast_arm_four<N>(f, cache, out, left_acc, right_acc, st, scratch);
-    return false;
-}
+// Four frames, before the other entries of the step: the Arm route takes
+// every four it can, with rows or without.
+template <>
+struct FastEntry<FAST_ENTRY_arm_pairs> {
+    static constexpr bool present = true;
+    template <int N>
+    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+                     FastStride &st, FastBatchScratch<N> &scratch) {
+        if constexpr (N == 1 || N == 2)
+            return fast_arm_four<N>(f, cache, out, left_acc, right_acc, st, scratch);
+        return false;
+    }
+};
 
 }  // namespace
 

@@ -111,12 +111,6 @@ inline fast_v4d fast_load4(const float *s) {
 
 inline fast_v4d fast_splat4(double x) { return fast_v4d{x, x, x, x}; }
 
-// Two frames' two samples of a tap, a's then b's, in one register.
-inline __m128 fast_two_pairs(const float *a, const float *b) {
-    const __m128 lo = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64 *>(a));
-    return _mm_loadh_pi(lo, reinterpret_cast<const __m64 *>(b));
-}
-
 // One tap of two stereo frames a and b as doubles, lanes a0 b0 a1 b1
 // (channel 0 of both, then channel 1).
 inline __m256d fast_two_frames(const float *a, const float *b) {

@@ -1,7 +1,7 @@
-// The routes of the x86 units and their hooks (see the route table in
-// sinc/fast/batch.h): the quad-row routes of AVX2 and, in the AVX-512 unit,
-// the 512-bit ones. sinc/fast/generic_routes.h has the same hooks empty; a
-// unit includes one of the two.
+// The routes of the x86 units and their entries (FastEntry, in the order
+// of sinc/kernel_route_table.h): the quad-row routes of AVX2 and, in the
+// AVX-512 unit, the 512-bit ones. A unit includes this header or
+// sinc/fast/generic_routes.h, which has none.
 #ifndef QUILVANE_SINC_FAST_X86_ROUTES_H
 #define QUILVANE_SINC_FAST_X86_ROUTES_H
 #define QUILVANE_SINC_FAST_HAS_ROUTES 1
@@ -15,6 +15,8 @@
 #if !defined(QUILVANE_SINC_FAST_X86_LANES_H) || !defined(QUILVANE_SINC_FAST_ONE_FRAME_H)
 #error "include sinc/fast/x86/lanes.h and the generic parts up to sinc/fast/one_frame.h first"
 #endif
+
+#include "sinc/fast/route_steps.h"
 
 // The routes, in the order of their dependencies.
 #include "sinc/fast/x86/vectors.h"
@@ -58,22 +60,35 @@ namespace {
 template <int N>
 using FastBatchScratch = typename FastWindowFor<N>::type;
 
+// The window of a mono batch, null for stereo.
+template <int N>
+inline FastMonoWindow *fast_mono_window(FastBatchScratch<N> &scratch) {
+    if constexpr (N == 1)
+        return &scratch;
+    else
+        return nullptr;
+}
+
 // A long batch of mono or stereo frames of one constant ratio: frames a
 // period of offsets apart in vector lanes (512-bit ones with AVX-512).
-template <int N>
-inline int fast_route_run([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] int n,
-                          [[maybe_unused]] SINC_WEIGHTS *cache, [[maybe_unused]] float *out,
-                          [[maybe_unused]] double *left_acc, [[maybe_unused]] double *right_acc,
-                          [[maybe_unused]] FastStride &st) {
-    if constexpr (N == 1 || N == 2 || N == 4 || N == 8) {
+template <>
+struct FastEntry<FAST_ENTRY_period_lanes> {
+    static constexpr bool present = true;
+    template <int N>
+    static int take([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] int n,
+                    [[maybe_unused]] SINC_WEIGHTS *cache, [[maybe_unused]] float *out,
+                    [[maybe_unused]] double *left_acc, [[maybe_unused]] double *right_acc,
+                    [[maybe_unused]] FastStride &st) {
+        if constexpr (N == 1 || N == 2 || N == 4 || N == 8) {
 #if defined(QUILVANE_FAST_AVX512)
-        return fast_period_run<FastPeriodZmm, N>(f, n, cache, out, left_acc, right_acc, st);
+            return fast_period_run<FastPeriodZmm, N>(f, n, cache, out, left_acc, right_acc, st);
 #else
-        return fast_period_run<FastPeriodYmm, N>(f, n, cache, out, left_acc, right_acc, st);
+            return fast_period_run<FastPeriodYmm, N>(f, n, cache, out, left_acc, right_acc, st);
 #endif
+        }
+        return 0;
     }
-    return 0;
-}
+};
 
 // Walks short of the step shorter than this take their weights from the
 // table one tap at a time: their tables are small enough to stay in the
@@ -102,56 +117,62 @@ inline bool fast_route_walk_weights(const SINC_WEIGHTS *cache, const float *coef
     return true;
 }
 
-// Eight mono frames at once, from their two filled quad rows (AVX-512).
-template <int N>
-inline bool fast_route_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
-                             [[maybe_unused]] float *out, [[maybe_unused]] double *left_acc,
-                             [[maybe_unused]] double *right_acc, [[maybe_unused]] FastStride &st) {
 #if defined(QUILVANE_FAST_AVX512)
-    if constexpr (N == 1)
-        return fast_mono_octo(f, cache, out, left_acc, right_acc, st);
-#endif
-    return false;
-}
-
-// Four frames whose quad row is filled, their walks set up together.
-template <int N>
-inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                                   double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
-    FastMonoWindow *window = nullptr;
-    if constexpr (N == 1)
-        window = &scratch;
-    return fast_quad_hit<N>(f, cache, out, left_acc, right_acc, st, window);
-}
+// Eight mono frames at once, from their two filled quad rows.
+template <>
+struct FastEntry<FAST_ENTRY_mono_eight> {
+    static constexpr bool present = true;
+    template <int N>
+    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+                     FastStride &st) {
+        if constexpr (N == 1)
+            return fast_mono_octo(f, cache, out, left_acc, right_acc, st);
+        return false;
+    }
+};
 
 // Eight mono frames whose quad rows are not both filled, from computed
-// weights (AVX-512).
-template <int N>
-inline bool fast_route_computed_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
-                                      [[maybe_unused]] float *out, [[maybe_unused]] double *left_acc,
-                                      [[maybe_unused]] double *right_acc, [[maybe_unused]] FastStride &st) {
-#if defined(QUILVANE_FAST_AVX512)
-    if constexpr (N == 1)
-        return fast_computed_octo(f, cache, out, left_acc, right_acc, st);
+// weights.
+template <>
+struct FastEntry<FAST_ENTRY_computed_eight> {
+    static constexpr bool present = true;
+    template <int N>
+    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+                     FastStride &st) {
+        if constexpr (N == 1)
+            return fast_computed_octo(f, cache, out, left_acc, right_acc, st);
+        return false;
+    }
+};
 #endif
-    return false;
-}
+
+// Four frames whose quad row is filled, their walks set up together.
+template <>
+struct FastEntry<FAST_ENTRY_quad_hit> {
+    static constexpr bool present = true;
+    template <int N>
+    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+                     FastStride &st, FastBatchScratch<N> &scratch) {
+        return fast_quad_hit<N>(f, cache, out, left_acc, right_acc, st, fast_mono_window<N>(scratch));
+    }
+};
 
 // Four frames whose quad row is not filled, from computed weights.
-template <int N>
-inline bool fast_route_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                                     double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
-    FastMonoWindow *window = nullptr;
-    if constexpr (N == 1)
-        window = &scratch;
-    return fast_computed_quad<N>(f, cache, out, left_acc, right_acc, st, window);
-}
+template <>
+struct FastEntry<FAST_ENTRY_computed_four> {
+    static constexpr bool present = true;
+    template <int N>
+    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+                     FastStride &st, FastBatchScratch<N> &scratch) {
+        return fast_computed_quad<N>(f, cache, out, left_acc, right_acc, st, fast_mono_window<N>(scratch));
+    }
+};
 
 // Four frames in vector lanes, from the quad row or (row not null) their
 // rows: mono from windows of 8 floats, stereo from 8-byte loads.
 template <int N>
-inline bool fast_route_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
-                                  const double *const *row, float *out, double *left_acc, double *right_acc) {
+inline bool fast_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+                            const double *const *row, float *out, double *left_acc, double *right_acc) {
     static_assert(N == 1 || N == 2, "one or two channels");
     if constexpr (N == 1)
         return fast_quad_mono_windows(f, cache, l, r, row, out, left_acc, right_acc);
@@ -164,22 +185,37 @@ inline bool fast_route_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, cons
 // windows (a cheap test first; the windows check it exactly); stereo frames
 // need none. Where the test passes, the walks are set up here for fast_quad
 // (walked).
-template <int N>
-inline bool fast_route_quad_row_first(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l,
-                                      FastWalk *r, bool &walked, float *out, double *left_acc, double *right_acc) {
-    if (sinc_weights_has_quads(cache) && (N == 2 || fast_mono_frames_close(f)) &&
-        f[0].fixed_step == sinc_weights_stride(cache) && f[1].fixed_step == sinc_weights_stride(cache) &&
-        f[2].fixed_step == sinc_weights_stride(cache) && f[3].fixed_step == sinc_weights_stride(cache)) {
-        st.set(f[0]);
-        for (int i = 0; i < 4; ++i) {
-            l[i] = fast_left_walk(f[i], N, st);
-            r[i] = fast_right_walk(f[i], N, st);
+template <>
+struct FastEntry<FAST_ENTRY_four_lanes_quad_row> {
+    static constexpr bool present = true;
+    template <int N>
+    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l, FastWalk *r,
+                     bool &walked, float *out, double *left_acc, double *right_acc) {
+        if (sinc_weights_has_quads(cache) && (N == 2 || fast_mono_frames_close(f)) &&
+            f[0].fixed_step == sinc_weights_stride(cache) && f[1].fixed_step == sinc_weights_stride(cache) &&
+            f[2].fixed_step == sinc_weights_stride(cache) && f[3].fixed_step == sinc_weights_stride(cache)) {
+            st.set(f[0]);
+            for (int i = 0; i < 4; ++i) {
+                l[i] = fast_left_walk(f[i], N, st);
+                r[i] = fast_right_walk(f[i], N, st);
+            }
+            walked = true;
+            return fast_quad_lanes<N>(f, cache, l, r, nullptr, out, left_acc, right_acc);
         }
-        walked = true;
-        return fast_route_quad_lanes<N>(f, cache, l, r, nullptr, out, left_acc, right_acc);
+        return false;
     }
-    return false;
-}
+};
+
+// Four frames whose rows are held, in vector lanes.
+template <>
+struct FastEntry<FAST_ENTRY_four_lanes_rows> {
+    static constexpr bool present = true;
+    template <int N>
+    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+                     const double *const *row, float *out, double *left_acc, double *right_acc) {
+        return fast_quad_lanes<N>(f, cache, l, r, row, out, left_acc, right_acc);
+    }
+};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Four stereo frames at once (AVX2): each frame a lane per channel, the
 // four frames' walks in the same loop, their weights from the quad row (a
-// 16-byte broadcast per tap and pair of frames) or from their four rows.
+// 16-byte broadcast per tap and pair of frames).
 // The AVX-512 unit sums two taps a pass in 512-bit vectors.
 #ifndef QUILVANE_SINC_FAST_X86_STEREO_FOUR_H
 #define QUILVANE_SINC_FAST_X86_STEREO_FOUR_H
@@ -11,82 +11,17 @@
 
 namespace {
 
-// The weights of a tap of four stereo frames, each twice (once per channel),
-// from the four rows: frames 0 and 2 in one vector, 1 and 3 in the other.
-struct FastStereoRowWeights {
-    const double *left[4], *right[4];
-    static __m256d two(const double *a, const double *b) {
-        return _mm256_set_m128d(_mm_loaddup_pd(b), _mm_loaddup_pd(a));
-    }
-    void at(int t, __m256d &l02, __m256d &l13, __m256d &r02, __m256d &r13) const {
-        l02 = two(left[0] + t, left[2] + t);
-        l13 = two(left[1] + t, left[3] + t);
-        r02 = two(right[0] + t, right[2] + t);
-        r13 = two(right[1] + t, right[3] + t);
-    }
-};
-
 // Both walks of four stereo frames to the end, n taps in every walk, m in
-// the longest. Frames 0 and 2 share one vector per walk, 1 and 3 another,
-// each frame a lane per channel: a frame's two samples of a tap come in one
-// 8-byte load wherever the frames lie. (That beat one window of 8 floats
-// shared by the four frames, which also needed them within 3 input frames.)
-// Each lane's sums are its frame's and channel's, in their order; a lane past
-// its walk's last tap keeps its sum (a blend). The last frame's sums go to
-// left_acc and right_acc.
-// a and b: the walks' first samples (left, right); left_taps and
-// right_taps: their tap counts, a lane per frame.
-template <class W>
-inline void fast_stereo_sums(const SINC_FRAME *f, const float *const *a, const float *const *b, __m128i left_taps,
-                             __m128i right_taps, int n, int m, const W &w, float *out, double *left_acc,
-                             double *right_acc) {
-    const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
-    const float *b0 = b[0], *b1 = b[1], *b2 = b[2], *b3 = b[3];
-    __m256d l02 = _mm256_setzero_pd(), l13 = l02, r02 = l02, r13 = l02;
-    __m256d wl02, wl13, wr02, wr13;
-    int t = 0;
-    for (; t < n; ++t) {
-        w.at(t, wl02, wl13, wr02, wr13);
-        l02 = _mm256_add_pd(l02, _mm256_mul_pd(wl02, _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t))));
-        l13 = _mm256_add_pd(l13, _mm256_mul_pd(wl13, _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t))));
-        r02 = _mm256_add_pd(r02, _mm256_mul_pd(wr02, _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t))));
-        r13 = _mm256_add_pd(r13, _mm256_mul_pd(wr13, _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t))));
-    }
-    if (t < m) {
-        const __m256i lt02 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(left_taps, _MM_SHUFFLE(2, 2, 0, 0)));
-        const __m256i lt13 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(left_taps, _MM_SHUFFLE(3, 3, 1, 1)));
-        const __m256i rt02 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(right_taps, _MM_SHUFFLE(2, 2, 0, 0)));
-        const __m256i rt13 = _mm256_cvtepi32_epi64(_mm_shuffle_epi32(right_taps, _MM_SHUFFLE(3, 3, 1, 1)));
-        for (; t < m; ++t) {
-            const __m256i tt = _mm256_set1_epi64x(t);
-            w.at(t, wl02, wl13, wr02, wr13);
-            const __m256d p = _mm256_mul_pd(wl02, _mm256_cvtps_pd(fast_two_pairs(a0 + 2 * t, a2 + 2 * t)));
-            const __m256d q = _mm256_mul_pd(wl13, _mm256_cvtps_pd(fast_two_pairs(a1 + 2 * t, a3 + 2 * t)));
-            const __m256d u = _mm256_mul_pd(wr02, _mm256_cvtps_pd(fast_two_pairs(b0 - 2 * t, b2 - 2 * t)));
-            const __m256d v = _mm256_mul_pd(wr13, _mm256_cvtps_pd(fast_two_pairs(b1 - 2 * t, b3 - 2 * t)));
-            l02 = _mm256_blendv_pd(l02, _mm256_add_pd(l02, p), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt02, tt)));
-            l13 = _mm256_blendv_pd(l13, _mm256_add_pd(l13, q), _mm256_castsi256_pd(_mm256_cmpgt_epi64(lt13, tt)));
-            r02 = _mm256_blendv_pd(r02, _mm256_add_pd(r02, u), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt02, tt)));
-            r13 = _mm256_blendv_pd(r13, _mm256_add_pd(r13, v), _mm256_castsi256_pd(_mm256_cmpgt_epi64(rt13, tt)));
-        }
-    }
-    const __m256d s02 = _mm256_setr_pd(f[0].out_scale, f[0].out_scale, f[2].out_scale, f[2].out_scale);
-    const __m256d s13 = _mm256_setr_pd(f[1].out_scale, f[1].out_scale, f[3].out_scale, f[3].out_scale);
-    const __m128d y02 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s02, _mm256_add_pd(l02, r02))));
-    const __m128d y13 = _mm_castps_pd(_mm256_cvtpd_ps(_mm256_mul_pd(s13, _mm256_add_pd(l13, r13))));
-    // Back to the frames in order.
-    _mm_storeu_ps(out, _mm_castpd_ps(_mm_unpacklo_pd(y02, y13)));
-    _mm_storeu_ps(out + 4, _mm_castpd_ps(_mm_unpackhi_pd(y02, y13)));
-    _mm_storeu_pd(left_acc, _mm256_extractf128_pd(l13, 1));
-    _mm_storeu_pd(right_acc, _mm256_extractf128_pd(r13, 1));
-}
-
-// fast_stereo_sums with the weights from a quad row (left: m taps of the
-// left walks, lane by lane, then right: those of the right walks), laid out
-// so that the quad row's weights need no shuffle: frames 0 and 1 share one
+// the longest, with the weights from a quad row (left: m taps of the left
+// walks, lane by lane, then right: those of the right walks), laid out so
+// that the quad row's weights need no shuffle: frames 0 and 1 share one
 // vector per walk, 2 and 3 another, lanes frame 0 and 1 of channel 0, then of
 // channel 1; a tap's weights of frames 0 and 1 (2 and 3) are then one
-// 16-byte broadcast of the quad row. Same products and sums per lane.
+// 16-byte broadcast of the quad row. Each lane's sums are its frame's and
+// channel's, in their order; a lane past its walk's last tap keeps its sum
+// (a blend). The last frame's sums go to left_acc and right_acc.
+// a and b: the walks' first samples (left, right); left_taps and
+// right_taps: their tap counts, a lane per frame.
 inline void fast_stereo_quad_sums(const SINC_FRAME *f, const float *const *a, const float *const *b,
                                   __m128i left_taps, __m128i right_taps, int n, int m, const double *left,
                                   const double *right, float *out, double *left_acc, double *right_acc) {
@@ -207,9 +142,11 @@ inline bool fast_stereo_reads_within(P low, P lmax, P rmin, P high, int m) {
 }
 
 // Both walks of four stereo frames to the end, with their weights from the
-// quad row, else from the rows (row null: only from a quad row filled
-// already). False (nothing written) when there are neither or a read would
-// leave what the walks read.
+// quad row (filled from the rows where it may be; row null: only from a
+// quad row filled already). False (nothing written) when there is none or
+// a read would leave what the walks read. (Four frames whose quad row
+// cannot be had go on to fast_quad's chains: lanes that read the four rows
+// instead were taken by no stream.)
 inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                              const double *const *row, float *out, double *left_acc, double *right_acc) {
     const float *low = l[0].sample, *lmax = l[0].sample, *high = r[0].sample, *rmin = r[0].sample;
@@ -234,20 +171,7 @@ inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const Fas
         SINC_COUNT_ROUTE(SINC_ROUTE_FOUR_STEREO_QUAD_ROW, 4);
         return true;
     }
-    if (row == nullptr)
-        return false;
-    // The lanes read up to m weights of each walk from the rows, past a
-    // walk's end into what follows it in the cache.
-    FastStereoRowWeights w;
-    for (int i = 0; i < 4; ++i) {
-        if (!sinc_weights_taps_fit(cache, l[i].dropped + l[i].taps, m))
-            return false;
-        w.left[i] = row[i] + l[i].dropped;
-        w.right[i] = w.left[i] + l[i].taps;
-    }
-    fast_stereo_sums(f, a, b, left_taps, right_taps, n, m, w, out, left_acc, right_acc);
-    SINC_COUNT_ROUTE(SINC_ROUTE_FOUR_STEREO_ROWS, 4);
-    return true;
+    return false;
 }
 
 }  // namespace
