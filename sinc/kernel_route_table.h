@@ -38,7 +38,7 @@
     ENTRY(plain, PLAIN, ANY, "sinc_kernel", "sinc_kernel.h",                                                          \
           "the plain path: every frame, the reference the fast routes keep to the bit")                               \
     ROUTE(PLAIN, "plain", STREAM(BEST, 2, QUILVANE_UP_44K1, 0, 4096, PLAIN))                                          \
-    ENTRY(period_lanes, RUN, X86, "fast_period_run", "fast/x86/period_lanes.h",                                       \
+    ENTRY(period_lanes, RUN, X86, "fast_period_run", "fast/x86/period_batch.h",                                       \
           "AVX2; N = 1, 2, 4 or 8; a long batch (64 frames or more; in mono 1024, or a period of at most an eighth "  \
           "of the batch) of one ratio whose tap offsets repeat every P frames: frames a multiple of P apart share a " \
           "weight row, one tap broadcast to every lane, from a window in double laid out for the lanes; the frames "  \

@@ -80,11 +80,7 @@ struct FastEntry<FAST_ENTRY_period_lanes> {
                     [[maybe_unused]] double *left_acc, [[maybe_unused]] double *right_acc,
                     [[maybe_unused]] FastStride &st) {
         if constexpr (N == 1 || N == 2 || N == 4 || N == 8) {
-#if defined(QUILVANE_FAST_AVX512)
-            return fast_period_run<FastPeriodZmm, N>(f, n, cache, out, left_acc, right_acc, st);
-#else
-            return fast_period_run<FastPeriodYmm, N>(f, n, cache, out, left_acc, right_acc, st);
-#endif
+            return fast_period_run<FastUnitVectors, N>(f, n, cache, out, left_acc, right_acc, st);
         }
         return 0;
     }

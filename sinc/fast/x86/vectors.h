@@ -27,7 +27,8 @@
 //   stereo_picks, twice_ints)
 //                          for the sums of frames a lane each (x86/lane_sums.h)
 //
-// FastUnitVectors is the width of the unit's walk weights.
+// FastUnitVectors is the unit's widest vector: the width of its walk weights
+// and of its period lanes.
 #ifndef QUILVANE_SINC_FAST_X86_VECTORS_H
 #define QUILVANE_SINC_FAST_X86_VECTORS_H
 
@@ -136,13 +137,5 @@ namespace {
 using FastUnitVectors = FastYmm;
 }  // namespace
 #endif
-
-namespace {
-// The names the route hooks give the period lanes' widths.
-using FastPeriodYmm = FastYmm;
-#if defined(QUILVANE_FAST_AVX512)
-using FastPeriodZmm = FastZmm;
-#endif
-}  // namespace
 
 #endif
