@@ -63,11 +63,10 @@ struct SINC_STATE {
     int kernel_path;
     SINC_WEIGHTS *weights;
 
-    // The frames queued for the kernel (sinc_driver.h), of which the first
-    // queue_ready hold a frame of the latest call's ratio but for the
-    // position (0: none).
-    int queue_ready;
-    SINC_FRAME queue[SINC_RUN_BATCH];
+    // The frames queued for the kernel (sinc_driver.h), and their gains: in
+    // a ramp, each frame's; else the call's, in entry 0.
+    SINC_ENTRY entries[SINC_RUN_BATCH];
+    double out_scales[SINC_KERNEL_BATCH];
 };
 
 // The operations tables, chosen by channel count: 1, 2, 4 and 6 channels have

@@ -66,9 +66,10 @@ namespace {
 // Frames i = 0 .. n - 1, frame i's samples at out + i x channels; the sums
 // of the last frame are left in left_acc and right_acc.
 template <int N>
-void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, double *right_acc, float *out,
+void fast_batch(const SINC_BATCH *batch, int n, int channels, double *left_acc, double *right_acc, float *out,
                 SINC_WEIGHTS *cache) {
     const int C = N > 0 ? N : channels;
+    const FastFrames f(batch);
     FastStride st;
     int i = cache ? fast_route_run<N>(f, n, cache, out, left_acc, right_acc, st) : 0;
     if constexpr (N == 1 || N == 2) {

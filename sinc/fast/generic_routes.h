@@ -26,7 +26,7 @@ using FastBatchScratch = FastNoScratch;
 // A long batch of one constant-ratio run, before anything else (fast_batch):
 // the frames it made, from the first; fast_batch makes the rest.
 template <int N>
-inline int fast_route_run(const SINC_FRAME *, int, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
+inline int fast_route_run(FastFrames, int, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
     return 0;
 }
 #endif
@@ -34,7 +34,7 @@ inline int fast_route_run(const SINC_FRAME *, int, SINC_WEIGHTS *, float *, doub
 #if !defined(QUILVANE_SINC_FAST_ROUTE_EIGHT)
 // Eight frames at once (fast_batch).
 template <int N>
-inline bool fast_route_eight(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
+inline bool fast_route_eight(FastFrames, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
     return false;
 }
 #endif
@@ -42,7 +42,7 @@ inline bool fast_route_eight(const SINC_FRAME *, SINC_WEIGHTS *, float *, double
 #if !defined(QUILVANE_SINC_FAST_ROUTE_FILLED_QUAD)
 // Four frames whose quad row is filled, before anything else (fast_batch).
 template <int N>
-inline bool fast_route_filled_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &,
+inline bool fast_route_filled_quad(FastFrames, SINC_WEIGHTS *, float *, double *, double *, FastStride &,
                                    FastBatchScratch<N> &) {
     return false;
 }
@@ -51,7 +51,7 @@ inline bool fast_route_filled_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *, 
 #if !defined(QUILVANE_SINC_FAST_ROUTE_COMPUTED_EIGHT)
 // Eight frames whose weights are computed, not looked up (fast_batch).
 template <int N>
-inline bool fast_route_computed_eight(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
+inline bool fast_route_computed_eight(FastFrames, SINC_WEIGHTS *, float *, double *, double *, FastStride &) {
     return false;
 }
 #endif
@@ -59,7 +59,7 @@ inline bool fast_route_computed_eight(const SINC_FRAME *, SINC_WEIGHTS *, float 
 #if !defined(QUILVANE_SINC_FAST_ROUTE_COMPUTED_QUAD)
 // Four frames whose weights are computed, not looked up (fast_batch).
 template <int N>
-inline bool fast_route_computed_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *, double *, double *, FastStride &,
+inline bool fast_route_computed_quad(FastFrames, SINC_WEIGHTS *, float *, double *, double *, FastStride &,
                                      FastBatchScratch<N> &) {
     return false;
 }
@@ -69,7 +69,7 @@ inline bool fast_route_computed_quad(const SINC_FRAME *, SINC_WEIGHTS *, float *
 // Four frames of one stride from the quad row alone, before their rows are
 // looked up; sets walked when it has set up l and r (fast_quad).
 template <int N>
-inline bool fast_route_quad_row_first(const SINC_FRAME *, SINC_WEIGHTS *, FastStride &, FastWalk *, FastWalk *,
+inline bool fast_route_quad_row_first(FastFrames, SINC_WEIGHTS *, FastStride &, FastWalk *, FastWalk *,
                                       bool &, float *, double *, double *) {
     return false;
 }
@@ -78,7 +78,7 @@ inline bool fast_route_quad_row_first(const SINC_FRAME *, SINC_WEIGHTS *, FastSt
 #if !defined(QUILVANE_SINC_FAST_ROUTE_QUAD_LANES)
 // Four frames in vector lanes, from the quad row or their rows (fast_quad).
 template <int N>
-inline bool fast_route_quad_lanes(const SINC_FRAME *, SINC_WEIGHTS *, const FastWalk *, const FastWalk *,
+inline bool fast_route_quad_lanes(FastFrames, SINC_WEIGHTS *, const FastWalk *, const FastWalk *,
                                   const double *const *, float *, double *, double *) {
     return false;
 }

@@ -43,7 +43,7 @@ using FastBatchScratch = typename FastArmScratchFor<N>::type;
 // four it can, with rows or without.
 #define QUILVANE_SINC_FAST_ROUTE_FILLED_QUAD 1
 template <int N>
-inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_route_filled_quad(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                                    double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
     if constexpr (N == 1 || N == 2)
         return fast_arm_four<N>(f, cache, out, left_acc, right_acc, st, scratch);

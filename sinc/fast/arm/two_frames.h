@@ -40,7 +40,7 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
 // it is. Below 1, strides whose fraction seldom wraps go in runs between
 // the wraps (segments.h), the others tap by tap.
 template <int N>
-inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_arm_pair(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st, FastArmWindow &window) {
     static_assert(N == 1 || N == 2, "one or two channels");
     const bool one_stride = f[1].fixed_step == f[0].fixed_step;
@@ -118,7 +118,7 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
 // where fast_arm_pair refuses the first pair. Where it refuses the second,
 // those two frames go the one-frame route.
 template <int N>
-inline bool fast_arm_four(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_arm_four(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st, FastArmWindow &window) {
     if (!fast_arm_pair<N>(f, cache, out, left_acc, right_acc, st, window))
         return false;

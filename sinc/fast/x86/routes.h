@@ -63,7 +63,7 @@ using FastBatchScratch = typename FastWindowFor<N>::type;
 // A long batch of mono or stereo frames of one constant ratio: frames a
 // period of offsets apart in vector lanes (512-bit ones with AVX-512).
 template <int N>
-inline int fast_route_run([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] int n,
+inline int fast_route_run([[maybe_unused]] FastFrames f, [[maybe_unused]] int n,
                           [[maybe_unused]] SINC_WEIGHTS *cache, [[maybe_unused]] float *out,
                           [[maybe_unused]] double *left_acc, [[maybe_unused]] double *right_acc,
                           [[maybe_unused]] FastStride &st) {
@@ -106,7 +106,7 @@ inline bool fast_route_walk_weights(const SINC_WEIGHTS *cache, const float *coef
 
 // Eight mono frames at once, from their two filled quad rows (AVX-512).
 template <int N>
-inline bool fast_route_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
+inline bool fast_route_eight([[maybe_unused]] FastFrames f, [[maybe_unused]] SINC_WEIGHTS *cache,
                              [[maybe_unused]] float *out, [[maybe_unused]] double *left_acc,
                              [[maybe_unused]] double *right_acc, [[maybe_unused]] FastStride &st) {
 #if defined(QUILVANE_FAST_AVX512)
@@ -118,7 +118,7 @@ inline bool fast_route_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unuse
 
 // Four frames whose quad row is filled, their walks set up together.
 template <int N>
-inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_route_filled_quad(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                                    double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
     FastMonoWindow *window = nullptr;
     if constexpr (N == 1)
@@ -129,7 +129,7 @@ inline bool fast_route_filled_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, flo
 // Eight mono frames whose quad rows are not both filled, from computed
 // weights (AVX-512).
 template <int N>
-inline bool fast_route_computed_eight([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] SINC_WEIGHTS *cache,
+inline bool fast_route_computed_eight([[maybe_unused]] FastFrames f, [[maybe_unused]] SINC_WEIGHTS *cache,
                                       [[maybe_unused]] float *out, [[maybe_unused]] double *left_acc,
                                       [[maybe_unused]] double *right_acc, [[maybe_unused]] FastStride &st) {
 #if defined(QUILVANE_FAST_AVX512)
@@ -141,7 +141,7 @@ inline bool fast_route_computed_eight([[maybe_unused]] const SINC_FRAME *f, [[ma
 
 // Four frames whose quad row is not filled, from computed weights.
 template <int N>
-inline bool fast_route_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_route_computed_quad(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                                      double *right_acc, FastStride &st, FastBatchScratch<N> &scratch) {
     FastMonoWindow *window = nullptr;
     if constexpr (N == 1)
@@ -152,7 +152,7 @@ inline bool fast_route_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, f
 // Four frames in vector lanes, from the quad row or (row not null) their
 // rows: mono from windows of 8 floats, stereo from 8-byte loads.
 template <int N>
-inline bool fast_route_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+inline bool fast_route_quad_lanes(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                                   const double *const *row, float *out, double *left_acc, double *right_acc) {
     static_assert(N == 1 || N == 2, "one or two channels");
     if constexpr (N == 1)
@@ -167,7 +167,7 @@ inline bool fast_route_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, cons
 // need none. Where the test passes, the walks are set up here for fast_quad
 // (walked).
 template <int N>
-inline bool fast_route_quad_row_first(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l,
+inline bool fast_route_quad_row_first(FastFrames f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l,
                                       FastWalk *r, bool &walked, float *out, double *left_acc, double *right_acc) {
     if (sinc_weights_has_quads(cache) && (N == 2 || fast_mono_frames_close(f)) &&
         f[0].fixed_step == sinc_weights_stride(cache) && f[1].fixed_step == sinc_weights_stride(cache) &&

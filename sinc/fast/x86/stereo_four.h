@@ -37,7 +37,7 @@ struct FastStereoRowWeights {
 // a and b: the walks' first samples (left, right); left_taps and
 // right_taps: their tap counts, a lane per frame.
 template <class W>
-inline void fast_stereo_sums(const SINC_FRAME *f, const float *const *a, const float *const *b, __m128i left_taps,
+inline void fast_stereo_sums(FastFrames f, const float *const *a, const float *const *b, __m128i left_taps,
                              __m128i right_taps, int n, int m, const W &w, float *out, double *left_acc,
                              double *right_acc) {
     const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
@@ -87,7 +87,7 @@ inline void fast_stereo_sums(const SINC_FRAME *f, const float *const *a, const f
 // vector per walk, 2 and 3 another, lanes frame 0 and 1 of channel 0, then of
 // channel 1; a tap's weights of frames 0 and 1 (2 and 3) are then one
 // 16-byte broadcast of the quad row. Same products and sums per lane.
-inline void fast_stereo_quad_sums(const SINC_FRAME *f, const float *const *a, const float *const *b,
+inline void fast_stereo_quad_sums(FastFrames f, const float *const *a, const float *const *b,
                                   __m128i left_taps, __m128i right_taps, int n, int m, const double *left,
                                   const double *right, float *out, double *left_acc, double *right_acc) {
     const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
@@ -210,7 +210,7 @@ inline bool fast_stereo_reads_within(P low, P lmax, P rmin, P high, int m) {
 // quad row, else from the rows (row null: only from a quad row filled
 // already). False (nothing written) when there are neither or a read would
 // leave what the walks read.
-inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+inline bool fast_quad_stereo(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                              const double *const *row, float *out, double *left_acc, double *right_acc) {
     const float *low = l[0].sample, *lmax = l[0].sample, *high = r[0].sample, *rmin = r[0].sample;
     int n = fast_min(l[0].taps, r[0].taps), m = l[0].taps > r[0].taps ? l[0].taps : r[0].taps;

@@ -38,7 +38,7 @@ struct FastOctoQuadWeights {
 // rows, or computed), n taps in every walk and m in the longest, the walks'
 // tap counts in lt and rt.
 template <class F, class W>
-inline void fast_octo_sums(const F &fetch, const W &w, int n, int m, __m512i lt, __m512i rt, const SINC_FRAME *f,
+inline void fast_octo_sums(const F &fetch, const W &w, int n, int m, __m512i lt, __m512i rt, FastFrames f,
                            float *out, double *left_acc, double *right_acc) {
     __m512d l = _mm512_setzero_pd(), r = l;
     int t = 0;
@@ -86,7 +86,7 @@ inline bool fast_octo_windows_within(int span, int m, int window) { return span 
 // lie more than 31 samples apart, a quad row is too short or the loads
 // would leave what the walks read.
 template <class MakeWeights>
-inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, const FastQuadWalks &b, int lane_len,
+inline int fast_octo_lane_sums(FastFrames f, const FastQuadWalks &a, const FastQuadWalks &b, int lane_len,
                                const MakeWeights &weights, float *out, double *left_acc, double *right_acc) {
     const int ma = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.left_taps, a.right_taps)));
     const int mb = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(b.left_taps, b.right_taps)));
@@ -123,7 +123,7 @@ inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, cons
 // Eight mono frames whose two quad rows are filled (fast_quad_walks),
 // summed with them (fast_octo_lane_sums). False (nothing written) where
 // either is; the quads then go one by one.
-inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_mono_octo(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                            double *right_acc, FastStride &st) {
     FastQuadWalks a, b;
     if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))

@@ -42,7 +42,7 @@ struct FastStereoQuadWeights {
 // a frame a tap, right ones fall), li and ri: each lane's float in them.
 // Same products and sums per lane as fast_stereo_quad_sums.
 template <bool Wide, class W>
-inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, const float *right, __m512i li,
+inline void fast_stereo_window_sums(FastFrames f, const float *left, const float *right, __m512i li,
                                     __m512i ri, __m128i left_taps, __m128i right_taps, int n, int m, const W &w,
                                     float *out, double *left_acc, double *right_acc) {
     __m512d l = _mm512_setzero_pd(), r = l;
@@ -80,7 +80,7 @@ inline void fast_stereo_window_sums(const SINC_FRAME *f, const float *left, cons
 // frames lie more than 15 input frames apart in a walk or the windows would
 // leave what the walks read, [low, high + 1].
 template <class MakeWeights>
-inline int fast_stereo_windows(const SINC_FRAME *f, __m128i left_start, __m128i right_start, __m128i left_taps,
+inline int fast_stereo_windows(FastFrames f, __m128i left_start, __m128i right_start, __m128i left_taps,
                                __m128i right_taps, int n, int m, int low, int high, const MakeWeights &weights,
                                float *out, double *left_acc, double *right_acc) {
     const __m128i lo = _mm_sub_epi32(left_start, _mm_set1_epi32(low));
