@@ -23,7 +23,7 @@ enum {
 // constant-ratio run, long enough for the x86-64 kernels to find frames
 // whole periods of tap offsets apart (which share their weights). Other
 // builds have no such route, and a longer run would only make the record
-// larger (a frame's position is 8 bytes).
+// larger (an entry is 24 bytes).
 inline constexpr int SINC_KERNEL_BATCH = 16;
 #if defined(__x86_64__)
 inline constexpr int SINC_RUN_BATCH = 8192;

@@ -75,11 +75,34 @@ struct SincRatioTerms {
 // SINC_KERNEL_BATCH frames made one by one, up to SINC_RUN_BATCH of a
 // constant-ratio run. The frames of a batch read the buffer as it stands,
 // so a batch never spans a staging. (The frames themselves are the record's
-// entries and gains, which the call's SINC_BATCH hands the kernel.)
+// entries, which the call's SINC_BATCH hands the kernel.)
 struct SincQueue {
     int queued;
     long queued_at;  // output sample of the first queued frame
+    int ready;       // entries that hold the call's stride and gain
 };
+
+// The entries an earlier call readied (sinc_ready_entries) that hold this
+// call's stride and gain: all of them while the ratio stays, else none.
+[[gnu::always_inline]]
+inline int sinc_entries_ready(const SINC_STATE *priv, const SINC_FRAME &frame) {
+    const SINC_ENTRY &e = priv->entries[0];
+    const bool same = e.fixed_step == frame.fixed_step &&
+                      __builtin_memcmp(&e.out_scale, &frame.out_scale, sizeof frame.out_scale) == 0;
+    return same ? priv->entries_ready : 0;
+}
+
+// Readies the entries up to `end` for a run, which writes only the
+// positions: those from the first not yet ready take the call's stride and
+// gain. (Queued entries were written whole.)
+[[gnu::always_inline]]
+inline void sinc_ready_entries(SINC_ENTRY *entries, SincQueue &batch, int end, const SINC_FRAME &frame) {
+    for (int k = batch.ready > batch.queued ? batch.ready : batch.queued; k < end; ++k) {
+        entries[k].out_scale = frame.out_scale;
+        entries[k].fixed_step = frame.fixed_step;
+    }
+    batch.ready = end;
+}
 
 // Staging, when no more than a reach lies staged ahead of the position (the
 // frames queued on the buffer must have been made: staging may move it).
@@ -137,13 +160,14 @@ inline bool sinc_may_run(bool ramps, int buf_stop, const SincCursor &at, bool of
 // of the loop settled in advance: a position in (0, limit) has more than a
 // reach in hand (with 0 < buf_end - position < buf_len there, the wrap in
 // the test leaves the difference as it is) and is its own wrap. The first
-// position passed the test. The entries take the call's stride and gain
-// (entry 0 of the gains). C is the channel count.
+// position passed the test. The entries are readied with the call's stride
+// and gain (sinc_ready_entries) for about the frames the run can make; only
+// the positions are written. C is the channel count.
 template <class Flush>
 [[gnu::always_inline]]
 inline void sinc_constant_run(int C, long out_total, int reach_len, const ConstantStep &constant,
-                              double scaled_step, int fixed_step, SINC_ENTRY *entries, SincQueue &batch, SincCursor &at,
-                              Flush &flush) {
+                              double scaled_step, const SINC_FRAME &frame, SINC_ENTRY *entries, SincQueue &batch,
+                              SincCursor &at, Flush &flush) {
     const int limit = at.buf_end - reach_len;
     bool staged_enough = true;
     do {
@@ -162,9 +186,12 @@ inline void sinc_constant_run(int C, long out_total, int reach_len, const Consta
         int end = split ? static_cast<int>(even) : static_cast<int>(total < SINC_RUN_BATCH ? total : SINC_RUN_BATCH);
         if (end <= batch.queued)
             end = batch.queued + 1;
+        if (end > batch.ready)
+            sinc_ready_entries(entries, batch, end, frame);
         int k = batch.queued;
         do {
-            entries[k] = {at.buf_pos, sinc_tap_offset_in_range(at.frac_pos, scaled_step), fixed_step, 0};
+            entries[k].buf_pos = at.buf_pos;
+            entries[k].tap_offset = sinc_tap_offset_in_range(at.frac_pos, scaled_step);
             ++k;
             at.frac_pos = constant.next(at.frac_pos, at.whole);
             const long next = at.buf_pos + C * at.whole;
@@ -199,22 +226,22 @@ inline double sinc_position_fraction(double x) {
 }
 
 // One frame on its own (a ramp, the end of the stream near, or a position a
-// run may not take): its ratio where the block ramps, its frame queued (with
-// its own stride and gain where the block ramps), and the position advanced.
+// run may not take): its ratio where the block ramps, its frame queued, and
+// the position advanced.
 template <class Flush>
 [[gnu::always_inline]]
 inline void sinc_single_frame(int channels, bool ramps, double cur_ratio, double target, long out_total, int step,
                               const ConstantStep &constant, SincRatioTerms &ratio, SINC_FRAME &frame,
-                              SINC_STATE *priv, SincQueue &batch, SincCursor &at, Flush &flush) {
-    if (batch.queued == 0)
-        batch.queued_at = at.out_done;
-    const int k = batch.queued++;
+                              SINC_ENTRY *entries, SincQueue &batch, SincCursor &at, Flush &flush) {
     if (ramps) {
         ratio.live = ramp_ratio(cur_ratio, target, at.out_done, out_total);
         ratio.set(step, frame);
-        priv->out_scales[k] = frame.out_scale;
     }
-    priv->entries[k] = {at.buf_pos, sinc_tap_offset(at.frac_pos, ratio.scaled_step), frame.fixed_step, ramps ? k : 0};
+
+    if (batch.queued == 0)
+        batch.queued_at = at.out_done;
+    entries[batch.queued++] = {frame.out_scale, at.buf_pos, sinc_tap_offset(at.frac_pos, ratio.scaled_step),
+                               frame.fixed_step};
     if (batch.queued >= SINC_KERNEL_BATCH)
         flush();
 
@@ -278,7 +305,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         double *const right_acc = N > 0 ? right_local : priv->right_acc;
 
         float *const out = data->data_out;
-        SincQueue batch{0, 0};
+        SincQueue batch{0, 0, 0};
         // A fast kernel's cache has its rows from the first call on; a call
         // whose rows cannot be had goes without the cache (its kernel then
         // computes every weight, to the same bits). The plain kernel reads
@@ -286,11 +313,8 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         SINC_WEIGHTS *const cache =
             priv->kernel_path != SINC_KERNEL_PLAIN && sinc_weights_rows_ready(priv->weights) ? priv->weights
                                                                                                 : nullptr;
-        // The frames of a block at one ratio share one gain; a ramp's have
-        // one each (sinc_single_frame).
         ratio.set(step, frame);
-        priv->out_scales[0] = frame.out_scale;
-        const SINC_BATCH frames{frame.buffer, frame.coeffs, frame.tap_limit, priv->entries, priv->out_scales};
+        const SINC_BATCH frames{frame.buffer, frame.coeffs, frame.tap_limit, priv->entries};
         auto flush = [&] {
             if (batch.queued > 0)
                 priv->kernel(&frames, batch.queued, channels, left_acc, right_acc, out + batch.queued_at, cache);
@@ -300,6 +324,10 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
 
         const ConstantStep constant(ratio.inc);
         const bool offsets_in_range = sinc_tap_offsets_in_range(ratio.scaled_step);
+        // What an earlier call readied stays, unless the block ramps (its
+        // entries are written whole, each with its own ratio).
+        batch.ready = ramps ? 0 : sinc_entries_ready(priv, frame);
+        priv->entries_ready = 0;
 
         at.buf_pos = priv->staging.buf_pos;
         at.buf_end = priv->staging.buf_end;
@@ -318,14 +346,15 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
             if (sinc_past_end<N>(priv->staging.buf_stop, at, stop_margin))
                 break;
             if (sinc_may_run(ramps, priv->staging.buf_stop, at, offsets_in_range)) {
-                sinc_constant_run(C, out_total, reach_len, constant, ratio.scaled_step, frame.fixed_step,
-                                  priv->entries, batch, at, flush);
+                sinc_constant_run(C, out_total, reach_len, constant, ratio.scaled_step, frame, priv->entries, batch,
+                                  at, flush);
                 continue;
             }
-            sinc_single_frame(channels, ramps, cur_ratio, target, out_total, step, constant, ratio, frame, priv,
-                              batch, at, flush);
+            sinc_single_frame(channels, ramps, cur_ratio, target, out_total, step, constant, ratio, frame,
+                              priv->entries, batch, at, flush);
         } while (at.out_done < out_total);
         flush();
+        priv->entries_ready = ramps ? 0 : batch.ready;
 
         priv->staging.buf_pos = at.buf_pos;
         priv->call.out_done = at.out_done;

@@ -29,33 +29,28 @@ struct SINC_FRAME {
     double out_scale;      // gain that undoes the stretch of the filter below ratio 1
 };
 
-// A frame's entry in a batch: where it lies, its stride, and which of the
-// batch's gains is its own. (A stride is read many times a frame, so every
-// entry holds its own, where a route reads it with one load; the gain is
-// read once, at the end.)
+// A frame's entry in a batch: all that is not the same for every frame of
+// every batch of a converter.
 struct SINC_ENTRY {
-    int buf_pos;     // as in SINC_FRAME
-    int tap_offset;  // as in SINC_FRAME
-    int fixed_step;  // as in SINC_FRAME
-    int gain;        // index of the frame's out_scale in SINC_BATCH::out_scales
+    double out_scale;  // as in SINC_FRAME
+    int buf_pos;       // as in SINC_FRAME
+    int tap_offset;    // as in SINC_FRAME
+    int fixed_step;    // as in SINC_FRAME
 };
 
 // Frames handed to a kernel at once: what they share, and an entry for each.
-// The frames of a batch at one ratio share one gain (gain 0); those of a
-// ramp have one each.
 struct SINC_BATCH {
     const float *buffer;        // staging area
     const float *coeffs;        // the table, half_len + 2 entries
     int tap_limit;              // half_len << SHIFT_BITS
     const SINC_ENTRY *entries;  // one per frame
-    const double *out_scales;   // the gains the entries name
 };
 
 // The frame of an entry of a batch, whole. (static: the fast kernel's
 // units, compiled for different instruction sets, each keep their own.)
 [[gnu::always_inline]]
 static inline SINC_FRAME sinc_batch_frame(const SINC_BATCH &b, const SINC_ENTRY &e) {
-    return {b.buffer, b.coeffs, e.buf_pos, e.tap_offset, e.fixed_step, b.tap_limit, b.out_scales[e.gain]};
+    return {b.buffer, b.coeffs, e.buf_pos, e.tap_offset, e.fixed_step, b.tap_limit, e.out_scale};
 }
 
 // A frame of a converter's filter and staging area; its ratio and position

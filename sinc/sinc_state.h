@@ -63,10 +63,11 @@ struct SINC_STATE {
     int kernel_path;
     SINC_WEIGHTS *weights;
 
-    // The frames queued for the kernel (sinc_driver.h), and their gains: in
-    // a ramp, each frame's; else the call's, in entry 0.
+    // The frames queued for the kernel (sinc_driver.h), of which the first
+    // entries_ready hold the stride and gain of the latest call's ratio
+    // (0: none).
+    int entries_ready;
     SINC_ENTRY entries[SINC_RUN_BATCH];
-    double out_scales[SINC_KERNEL_BATCH];
 };
 
 // The operations tables, chosen by channel count: 1, 2, 4 and 6 channels have

@@ -68,31 +68,25 @@ inline std::vector<float> random_buffer(std::size_t frames, int C, std::mt19937 
     return buffer;
 }
 
-// Frames as a kernel takes them (SINC_BATCH): one buffer and table, an
-// entry for each frame, and their gains as the driver holds them: one for
-// all where all frames share it (at one ratio), else one each (a ramp).
+// Frames as a kernel takes them (SINC_BATCH): one buffer and table, and
+// an entry for each frame.
 class FrameBatch {
 public:
     FrameBatch(const SINC_FRAME *frames, int n) {
-        bool shared = true;
         for (int i = 0; i < n; ++i) {
             const SINC_FRAME &f = frames[i];
             EXPECT_TRUE(f.buffer == frames[0].buffer && f.coeffs == frames[0].coeffs &&
                         f.tap_limit == frames[0].tap_limit)
                 << "the frames of a batch share their buffer and table";
-            shared = shared && std::memcmp(&f.out_scale, &frames[0].out_scale, sizeof f.out_scale) == 0;
-            scales_.push_back(f.out_scale);
+            entries_.push_back({f.out_scale, f.buf_pos, f.tap_offset, f.fixed_step});
         }
-        for (int i = 0; i < n; ++i)
-            entries_.push_back({frames[i].buf_pos, frames[i].tap_offset, frames[i].fixed_step, shared ? 0 : i});
         batch_ = {n > 0 ? frames[0].buffer : nullptr, n > 0 ? frames[0].coeffs : nullptr,
-                  n > 0 ? frames[0].tap_limit : 0, entries_.data(), scales_.data()};
+                  n > 0 ? frames[0].tap_limit : 0, entries_.data()};
     }
     const SINC_BATCH *get() const { return &batch_; }
 
 private:
     std::vector<SINC_ENTRY> entries_;
-    std::vector<double> scales_;
     SINC_BATCH batch_;
 };
 

@@ -86,16 +86,16 @@ void fast_batch(const SINC_BATCH *batch, int n, int channels, double *left_acc, 
                     continue;
                 if (!fast_quad<N>(f + i, cache, out + i * N, left_acc, right_acc, st))
                     for (int j = i; j < i + 4; ++j)
-                        fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
+                        fast_kernel<N>(f + j, N, left_acc, right_acc, out + j * N, cache, st);
             }
     }
     if constexpr (N >= 4)
         for (; i + 2 <= n; i += 2)
             if (!fast_kernel_pair<N>(f + i, left_acc, right_acc, out + i * N, cache, st)) {
-                fast_kernel<N>(f[i], N, left_acc, right_acc, out + i * N, cache, st);
-                fast_kernel<N>(f[i + 1], N, left_acc, right_acc, out + (i + 1) * N, cache, st);
+                fast_kernel<N>(f + i, N, left_acc, right_acc, out + i * N, cache, st);
+                fast_kernel<N>(f + i + 1, N, left_acc, right_acc, out + (i + 1) * N, cache, st);
             }
-    for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
+    for (; i < n; ++i) fast_kernel<N>(f + i, C, left_acc, right_acc, out + i * C, cache, st);
 }
 
 // The batch routine for a channel count: a fixed-count one for the counts

@@ -336,7 +336,7 @@ inline bool fast_period_group(FastFrames f, int count, int L, int D, SINC_WEIGHT
             const double *const row = together ? fast_row(cache, f0, l, r, &slots[in_block]) : nullptr;
             if (row == nullptr) {
                 for (int i = 0; i < lanes; ++i)
-                    fast_kernel<C>(f[u + i * L], C, left_acc, right_acc, out + static_cast<long>(u + i * L) * C,
+                    fast_kernel<C>(f + (u + i * L), C, left_acc, right_acc, out + static_cast<long>(u + i * L) * C,
                                    cache, st);
                 continue;
             }
