@@ -32,9 +32,10 @@ inline constexpr int SINC_RUN_BATCH = SINC_KERNEL_BATCH;
 #endif
 
 // `count` output frames of `channels` samples each from the staged input,
-// frame i of `batch` into out + i x channels, each with the contract of sinc_kernel<N>
-// (the sums of the last frame are left in left_acc and right_acc). The
-// frames must be consecutive frames of one call, with no staging between.
+// frame i of `batch` into out + i x channels, each with the contract of
+// sinc_kernel<N> (the sums of the last frame are left in left_acc and
+// right_acc). The frames must be consecutive frames of one call, with no
+// staging between.
 // `weights` is the converter's cache of weight rows; the plain kernel
 // ignores it, and a fast kernel works without one (null) too.
 typedef void (*sinc_kernel_fn)(const SINC_BATCH *batch, int count, int channels, double *left_acc,
