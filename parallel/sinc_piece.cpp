@@ -7,7 +7,7 @@
 
 namespace {
 
-void no_frames(const SINC_FRAME *, int, int, double *, double *, float *, SINC_WEIGHTS *) {}
+void no_frames(const SINC_BATCH *, int, int, double *, double *, float *, SINC_WEIGHTS *) {}
 
 SINC_STATE *record_of(const SRC_STATE *state) { return static_cast<SINC_STATE *>(state->priv); }
 

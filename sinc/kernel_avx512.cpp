@@ -40,6 +40,7 @@
 #define QUILVANE_FAST_AVX512 1
 #define QUILVANE_SINC_FAST_UNIT 1
 #include "sinc/fast/isa.h"
+#include "sinc/fast/frames.h"
 #include "sinc/fast/x86/lanes.h"
 #include "sinc/fast/walks.h"
 #include "sinc/fast/weights.h"

@@ -18,10 +18,11 @@ sinc_kernel_fn sinc_fast_kernel_avx512(int channels);
 namespace {
 
 template <int N>
-void plain_kernel(const SINC_FRAME *frames, int count, int channels, double *left_acc, double *right_acc,
+void plain_kernel(const SINC_BATCH *batch, int count, int channels, double *left_acc, double *right_acc,
                   float *out, SINC_WEIGHTS *) {
     for (int i = 0; i < count; ++i)
-        sinc_kernel<N>(frames[i], channels, left_acc, right_acc, out + i * channels);
+        sinc_kernel<N>(sinc_batch_frame(*batch, batch->entries[i]), channels, left_acc, right_acc,
+                       out + i * channels);
     SINC_COUNT_ROUTE(SINC_ROUTE_PLAIN, count);
 }
 

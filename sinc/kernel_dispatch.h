@@ -7,7 +7,7 @@
 #ifndef QUILVANE_SINC_KERNEL_DISPATCH_H
 #define QUILVANE_SINC_KERNEL_DISPATCH_H
 
-struct SINC_FRAME;
+struct SINC_BATCH;
 struct SINC_WEIGHTS;
 
 enum {
@@ -23,7 +23,7 @@ enum {
 // constant-ratio run, long enough for the x86-64 kernels to find frames
 // whole periods of tap offsets apart (which share their weights). Other
 // builds have no such route, and a longer run would only make the record
-// larger (a queue entry is 32 bytes).
+// larger (an entry is 24 bytes).
 inline constexpr int SINC_KERNEL_BATCH = 16;
 #if defined(__x86_64__)
 inline constexpr int SINC_RUN_BATCH = 8192;
@@ -32,12 +32,13 @@ inline constexpr int SINC_RUN_BATCH = SINC_KERNEL_BATCH;
 #endif
 
 // `count` output frames of `channels` samples each from the staged input,
-// frame i into out + i x channels, each with the contract of sinc_kernel<N>
-// (the sums of the last frame are left in left_acc and right_acc). The
-// frames must be consecutive frames of one call, with no staging between.
+// frame i of `batch` into out + i x channels, each with the contract of
+// sinc_kernel<N> (the sums of the last frame are left in left_acc and
+// right_acc). The frames must be consecutive frames of one call, with no
+// staging between.
 // `weights` is the converter's cache of weight rows; the plain kernel
 // ignores it, and a fast kernel works without one (null) too.
-typedef void (*sinc_kernel_fn)(const SINC_FRAME *frames, int count, int channels, double *left_acc,
+typedef void (*sinc_kernel_fn)(const SINC_BATCH *batch, int count, int channels, double *left_acc,
                                double *right_acc, float *out, SINC_WEIGHTS *weights);
 
 // The kernel of a path for a channel count, or null when this machine cannot

@@ -10,6 +10,7 @@
 
 #define QUILVANE_SINC_FAST_UNIT 1
 #include "sinc/fast/isa.h"
+#include "sinc/fast/frames.h"
 #if defined(__SSE2__) || defined(QUILVANE_FAST_AVX2)
 #include "sinc/fast/x86/lanes.h"
 #else

@@ -75,31 +75,32 @@ struct SincRatioTerms {
 // SINC_KERNEL_BATCH frames made one by one, up to SINC_RUN_BATCH of a
 // constant-ratio run. The frames of a batch read the buffer as it stands,
 // so a batch never spans a staging. (The frames themselves are the record's
-// queue, which the kernel reads.)
-struct SincBatch {
+// entries, which the call's SINC_BATCH hands the kernel.)
+struct SincQueue {
     int queued;
     long queued_at;  // output sample of the first queued frame
-    int ready;       // queue entries that hold the call's frame but for the position
+    int ready;       // entries that hold the call's stride and gain
 };
 
-// The queue entries an earlier call readied (sinc_ready_queue) that hold
-// this call's frame: all of them while the ratio stays, else none.
+// The entries an earlier call readied (sinc_ready_entries) that hold this
+// call's stride and gain: all of them while the ratio stays, else none.
 [[gnu::always_inline]]
-inline int sinc_queue_ready(const SINC_STATE *priv, const SINC_FRAME &frame) {
-    const SINC_FRAME &q = priv->queue[0];
-    const bool same = q.buffer == frame.buffer && q.coeffs == frame.coeffs && q.tap_limit == frame.tap_limit &&
-                      q.fixed_step == frame.fixed_step && __builtin_memcmp(&q.out_scale, &frame.out_scale,
-                                                                           sizeof frame.out_scale) == 0;
-    return same ? priv->queue_ready : 0;
+inline int sinc_entries_ready(const SINC_STATE *priv, const SINC_FRAME &frame) {
+    const SINC_ENTRY &e = priv->entries[0];
+    const bool same = e.fixed_step == frame.fixed_step &&
+                      __builtin_memcmp(&e.out_scale, &frame.out_scale, sizeof frame.out_scale) == 0;
+    return same ? priv->entries_ready : 0;
 }
 
-// Readies the queue up to entry `end` for a run, which writes only the
-// positions: the entries from the first not yet ready hold the call's frame.
-// (Queued entries were written whole.)
+// Readies the entries up to `end` for a run, which writes only the
+// positions: those from the first not yet ready take the call's stride and
+// gain. (Queued entries were written whole.)
 [[gnu::always_inline]]
-inline void sinc_ready_queue(SINC_FRAME *queue, SincBatch &batch, int end, const SINC_FRAME &frame) {
-    for (int k = batch.ready > batch.queued ? batch.ready : batch.queued; k < end; ++k)
-        queue[k] = frame;
+inline void sinc_ready_entries(SINC_ENTRY *entries, SincQueue &batch, int end, const SINC_FRAME &frame) {
+    for (int k = batch.ready > batch.queued ? batch.ready : batch.queued; k < end; ++k) {
+        entries[k].out_scale = frame.out_scale;
+        entries[k].fixed_step = frame.fixed_step;
+    }
     batch.ready = end;
 }
 
@@ -159,13 +160,13 @@ inline bool sinc_may_run(bool ramps, int buf_stop, const SincCursor &at, bool of
 // of the loop settled in advance: a position in (0, limit) has more than a
 // reach in hand (with 0 < buf_end - position < buf_len there, the wrap in
 // the test leaves the difference as it is) and is its own wrap. The first
-// position passed the test. The queue is readied with the call's frame
-// (sinc_ready_queue) for about the frames the run can make; only the
-// positions are written. C is the channel count.
+// position passed the test. The entries are readied with the call's stride
+// and gain (sinc_ready_entries) for about the frames the run can make; only
+// the positions are written. C is the channel count.
 template <class Flush>
 [[gnu::always_inline]]
 inline void sinc_constant_run(int C, long out_total, int reach_len, const ConstantStep &constant,
-                              double scaled_step, const SINC_FRAME &frame, SINC_FRAME *queue, SincBatch &batch,
+                              double scaled_step, const SINC_FRAME &frame, SINC_ENTRY *entries, SincQueue &batch,
                               SincCursor &at, Flush &flush) {
     const int limit = at.buf_end - reach_len;
     bool staged_enough = true;
@@ -186,11 +187,11 @@ inline void sinc_constant_run(int C, long out_total, int reach_len, const Consta
         if (end <= batch.queued)
             end = batch.queued + 1;
         if (end > batch.ready)
-            sinc_ready_queue(queue, batch, end, frame);
+            sinc_ready_entries(entries, batch, end, frame);
         int k = batch.queued;
         do {
-            queue[k].buf_pos = at.buf_pos;
-            queue[k].tap_offset = sinc_tap_offset_in_range(at.frac_pos, scaled_step);
+            entries[k].buf_pos = at.buf_pos;
+            entries[k].tap_offset = sinc_tap_offset_in_range(at.frac_pos, scaled_step);
             ++k;
             at.frac_pos = constant.next(at.frac_pos, at.whole);
             const long next = at.buf_pos + C * at.whole;
@@ -231,17 +232,16 @@ template <class Flush>
 [[gnu::always_inline]]
 inline void sinc_single_frame(int channels, bool ramps, double cur_ratio, double target, long out_total, int step,
                               const ConstantStep &constant, SincRatioTerms &ratio, SINC_FRAME &frame,
-                              SINC_FRAME *queue, SincBatch &batch, SincCursor &at, Flush &flush) {
+                              SINC_ENTRY *entries, SincQueue &batch, SincCursor &at, Flush &flush) {
     if (ramps) {
         ratio.live = ramp_ratio(cur_ratio, target, at.out_done, out_total);
         ratio.set(step, frame);
     }
 
-    frame.buf_pos = at.buf_pos;
-    frame.tap_offset = sinc_tap_offset(at.frac_pos, ratio.scaled_step);
     if (batch.queued == 0)
         batch.queued_at = at.out_done;
-    queue[batch.queued++] = frame;
+    entries[batch.queued++] = {frame.out_scale, at.buf_pos, sinc_tap_offset(at.frac_pos, ratio.scaled_step),
+                               frame.fixed_step};
     if (batch.queued >= SINC_KERNEL_BATCH)
         flush();
 
@@ -305,8 +305,7 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         double *const right_acc = N > 0 ? right_local : priv->right_acc;
 
         float *const out = data->data_out;
-        SINC_FRAME *const queue = priv->queue;
-        SincBatch batch{0, 0, 0};
+        SincQueue batch{0, 0, 0};
         // A fast kernel's cache has its rows from the first call on; a call
         // whose rows cannot be had goes without the cache (its kernel then
         // computes every weight, to the same bits). The plain kernel reads
@@ -314,20 +313,21 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
         SINC_WEIGHTS *const cache =
             priv->kernel_path != SINC_KERNEL_PLAIN && sinc_weights_rows_ready(priv->weights) ? priv->weights
                                                                                                 : nullptr;
+        ratio.set(step, frame);
+        const SINC_BATCH frames{frame.buffer, frame.coeffs, frame.tap_limit, priv->entries};
         auto flush = [&] {
             if (batch.queued > 0)
-                priv->kernel(queue, batch.queued, channels, left_acc, right_acc, out + batch.queued_at, cache);
+                priv->kernel(&frames, batch.queued, channels, left_acc, right_acc, out + batch.queued_at, cache);
             batch.queued = 0;
         };
         const long out_total = priv->call.out_total;
 
-        ratio.set(step, frame);
         const ConstantStep constant(ratio.inc);
         const bool offsets_in_range = sinc_tap_offsets_in_range(ratio.scaled_step);
         // What an earlier call readied stays, unless the block ramps (its
-        // frames are written whole, each with its own ratio).
-        batch.ready = ramps ? 0 : sinc_queue_ready(priv, frame);
-        priv->queue_ready = 0;
+        // entries are written whole, each with its own ratio).
+        batch.ready = ramps ? 0 : sinc_entries_ready(priv, frame);
+        priv->entries_ready = 0;
 
         at.buf_pos = priv->staging.buf_pos;
         at.buf_end = priv->staging.buf_end;
@@ -346,15 +346,15 @@ int sinc_process(SRC_STATE *state, SRC_DATA *data) {
             if (sinc_past_end<N>(priv->staging.buf_stop, at, stop_margin))
                 break;
             if (sinc_may_run(ramps, priv->staging.buf_stop, at, offsets_in_range)) {
-                sinc_constant_run(C, out_total, reach_len, constant, ratio.scaled_step, frame, queue, batch, at,
-                                  flush);
+                sinc_constant_run(C, out_total, reach_len, constant, ratio.scaled_step, frame, priv->entries, batch,
+                                  at, flush);
                 continue;
             }
-            sinc_single_frame(channels, ramps, cur_ratio, target, out_total, step, constant, ratio, frame, queue,
-                              batch, at, flush);
+            sinc_single_frame(channels, ramps, cur_ratio, target, out_total, step, constant, ratio, frame,
+                              priv->entries, batch, at, flush);
         } while (at.out_done < out_total);
         flush();
-        priv->queue_ready = ramps ? 0 : batch.ready;
+        priv->entries_ready = ramps ? 0 : batch.ready;
 
         priv->staging.buf_pos = at.buf_pos;
         priv->call.out_done = at.out_done;

@@ -1,7 +1,9 @@
 // What one output frame of a sinc converter depends on (SINC_FRAME), the
 // fixed-point table positions it is given in, and the functions that make
 // frames: the driver and the tests build every frame through these, so
-// that both make the same frames from the same ratio and position.
+// that both make the same frames from the same ratio and position. A batch
+// of frames goes to the kernel as what its frames share and an entry for
+// each (SINC_BATCH).
 #ifndef QUILVANE_SINC_SINC_FRAME_H
 #define QUILVANE_SINC_SINC_FRAME_H
 
@@ -26,6 +28,30 @@ struct SINC_FRAME {
     int tap_limit;         // half_len << SHIFT_BITS: no tap lies beyond it
     double out_scale;      // gain that undoes the stretch of the filter below ratio 1
 };
+
+// A frame's entry in a batch: all that is not the same for every frame of
+// every batch of a converter.
+struct SINC_ENTRY {
+    double out_scale;  // as in SINC_FRAME
+    int buf_pos;       // as in SINC_FRAME
+    int tap_offset;    // as in SINC_FRAME
+    int fixed_step;    // as in SINC_FRAME
+};
+
+// Frames handed to a kernel at once: what they share, and an entry for each.
+struct SINC_BATCH {
+    const float *buffer;        // staging area
+    const float *coeffs;        // the table, half_len + 2 entries
+    int tap_limit;              // half_len << SHIFT_BITS
+    const SINC_ENTRY *entries;  // one per frame
+};
+
+// The frame of an entry of a batch, whole. (static: the fast kernel's
+// units, compiled for different instruction sets, each keep their own.)
+[[gnu::always_inline]]
+static inline SINC_FRAME sinc_batch_frame(const SINC_BATCH &b, const SINC_ENTRY &e) {
+    return {b.buffer, b.coeffs, e.buf_pos, e.tap_offset, e.fixed_step, b.tap_limit, e.out_scale};
+}
 
 // A frame of a converter's filter and staging area; its ratio and position
 // are still to be set.

@@ -28,7 +28,11 @@ inline double sinc_weight(const float *coeffs, int tap_index) {
 // per-channel sums live in left_acc and right_acc (at least that many entries
 // each), wherever the caller keeps them; the left sums are cleared before the
 // left walk, the right sums after it.
+//
+// Always inlined: the plain kernel makes each frame from its batch entry for
+// the call (sinc_batch_frame), which a call would copy into memory.
 template <int N>
+[[gnu::always_inline]]
 inline void sinc_kernel(const SINC_FRAME &frame, int channels, double *left_acc, double *right_acc,
                         float *out) {
     const int C = N > 0 ? N : channels;

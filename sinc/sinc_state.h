@@ -64,10 +64,10 @@ struct SINC_STATE {
     SINC_WEIGHTS *weights;
 
     // The frames queued for the kernel (sinc_driver.h), of which the first
-    // queue_ready hold a frame of the latest call's ratio but for the
-    // position (0: none).
-    int queue_ready;
-    SINC_FRAME queue[SINC_RUN_BATCH];
+    // entries_ready hold the stride and gain of the latest call's ratio
+    // (0: none).
+    int entries_ready;
+    SINC_ENTRY entries[SINC_RUN_BATCH];
 };
 
 // The operations tables, chosen by channel count: 1, 2, 4 and 6 channels have

@@ -55,11 +55,12 @@ bool portable_batch_is_plain(const std::vector<SINC_FRAME> &frames, int C) {
     const int n = static_cast<int>(frames.size());
     std::vector<float> want(frames.size() * C), got(want.size(), 7.0f);
     std::vector<double> l(C), r(C);
-    sinc_kernel_for(SINC_KERNEL_PLAIN, C)(frames.data(), n, C, l.data(), r.data(), want.data(), nullptr);
+    run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, C), frames.data(), n, C, l.data(), r.data(), want.data(), nullptr);
     const Table &tab = kTables[2];
     SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
     sinc_route_counts_clear();
-    sinc_kernel_for(SINC_KERNEL_PORTABLE, C)(frames.data(), n, C, l.data(), r.data(), got.data(), cache);
+    run_frames(sinc_kernel_for(SINC_KERNEL_PORTABLE, C), frames.data(), n, C, l.data(), r.data(), got.data(),
+               cache);
     sinc_weights_free(cache);
     return std::equal(want.begin(), want.end(), got.begin(),
                       [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; });

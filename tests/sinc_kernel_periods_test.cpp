@@ -55,14 +55,15 @@ void expect_plain_bits_in_long_batches(int path, const std::vector<SINC_FRAME> &
     const int count = static_cast<int>(frames.size());
     std::vector<float> want(static_cast<size_t>(count) * C);
     std::vector<double> wl(C), wr(C);
-    sinc_kernel_for(SINC_KERNEL_PLAIN, C)(frames.data(), count, C, wl.data(), wr.data(), want.data(), nullptr);
+    run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, C), frames.data(), count, C, wl.data(), wr.data(), want.data(),
+               nullptr);
     for (int cut = 0; cut < 2; ++cut) {
         std::vector<float> got(want.size(), 7.0f);
         std::vector<double> gl(C, 7.0), gr(C, 7.0);
         for (int i = 0; i < count;) {
             const int n = cut == 0 ? count : std::min(count - i, 64 + static_cast<int>(rng() % (count / 2 + 1)));
-            sinc_kernel_for(path, C)(frames.data() + i, n, C, gl.data(), gr.data(),
-                                     got.data() + static_cast<size_t>(i) * C, cache);
+            run_frames(sinc_kernel_for(path, C), frames.data() + i, n, C, gl.data(), gr.data(),
+                       got.data() + static_cast<size_t>(i) * C, cache);
             i += n;
         }
         const std::string at = where + (cut == 0 ? ", one batch" : ", cut batches");

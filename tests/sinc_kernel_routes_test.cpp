@@ -38,8 +38,8 @@ TEST(SincKernelRoutes, CountsBelongToTheirThread) {
         std::vector<float> out(frames.size());
         double l, r;
         for (int i = 0; i < n; ++i)
-            sinc_kernel_for(SINC_KERNEL_PLAIN, 1)(frames.data(), static_cast<int>(frames.size()), 1, &l, &r,
-                                                  out.data(), nullptr);
+            run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, 1), frames.data(), static_cast<int>(frames.size()), 1, &l,
+                       &r, out.data(), nullptr);
     };
     sinc_route_counts_clear();
     make(1);
@@ -252,9 +252,9 @@ std::vector<float> one_batch(int path, const std::vector<SINC_FRAME> &frames, SI
     std::vector<float> out(frames.size());
     plain.assign(frames.size(), 0.0f);
     double l, r;
-    sinc_kernel_for(SINC_KERNEL_PLAIN, 1)(frames.data(), n, 1, &l, &r, plain.data(), nullptr);
+    run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, 1), frames.data(), n, 1, &l, &r, plain.data(), nullptr);
     sinc_route_counts_clear();
-    sinc_kernel_for(path, 1)(frames.data(), n, 1, &l, &r, out.data(), cache);
+    run_frames(sinc_kernel_for(path, 1), frames.data(), n, 1, &l, &r, out.data(), cache);
     return out;
 }
 
@@ -424,11 +424,11 @@ TEST_F(SincArmRows, NoRowIsFilledWhereOffsetsNeverRepeat) {
                 SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
                 std::vector<float> want(frames.size() * C), got(want.size());
                 double l[2], r[2];
-                sinc_kernel_for(SINC_KERNEL_PLAIN, C)(frames.data(), count, C, l, r, want.data(), nullptr);
+                run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, C), frames.data(), count, C, l, r, want.data(), nullptr);
                 sinc_route_counts_clear();
                 for (int i = 0; i < count; i += 16)
-                    sinc_kernel_for(SINC_KERNEL_PORTABLE, C)(frames.data() + i, std::min(16, count - i), C, l, r,
-                                                             got.data() + i * C, cache);
+                    run_frames(sinc_kernel_for(SINC_KERNEL_PORTABLE, C), frames.data() + i, std::min(16, count - i),
+                               C, l, r, got.data() + i * C, cache);
                 const std::string where = std::string(tab.name) + " C=" + std::to_string(C) + " ratio " +
                                           std::to_string(ratio);
                 EXPECT_TRUE(same_bits(got, want)) << where;

@@ -68,6 +68,35 @@ inline std::vector<float> random_buffer(std::size_t frames, int C, std::mt19937 
     return buffer;
 }
 
+// Frames as a kernel takes them (SINC_BATCH): one buffer and table, and
+// an entry for each frame.
+class FrameBatch {
+public:
+    FrameBatch(const SINC_FRAME *frames, int n) {
+        for (int i = 0; i < n; ++i) {
+            const SINC_FRAME &f = frames[i];
+            EXPECT_TRUE(f.buffer == frames[0].buffer && f.coeffs == frames[0].coeffs &&
+                        f.tap_limit == frames[0].tap_limit)
+                << "the frames of a batch share their buffer and table";
+            entries_.push_back({f.out_scale, f.buf_pos, f.tap_offset, f.fixed_step});
+        }
+        batch_ = {n > 0 ? frames[0].buffer : nullptr, n > 0 ? frames[0].coeffs : nullptr,
+                  n > 0 ? frames[0].tap_limit : 0, entries_.data()};
+    }
+    const SINC_BATCH *get() const { return &batch_; }
+
+private:
+    std::vector<SINC_ENTRY> entries_;
+    SINC_BATCH batch_;
+};
+
+// Frames 0 .. n - 1 through a kernel, handed over as the driver hands them.
+inline void run_frames(sinc_kernel_fn kernel, const SINC_FRAME *frames, int n, int C, double *left_acc,
+                       double *right_acc, float *out, SINC_WEIGHTS *cache) {
+    const FrameBatch batch(frames, n);
+    kernel(batch.get(), n, C, left_acc, right_acc, out, cache);
+}
+
 // The frames through `path` in batches of the driver's size or less, cut
 // at random, from `cache` (null: none); expects the plain kernel's bits,
 // and its sums of the last frame left behind. True when all agree.
@@ -76,11 +105,12 @@ inline bool expect_plain_bits(int path, const std::vector<SINC_FRAME> &frames, i
     const int count = static_cast<int>(frames.size());
     std::vector<float> want(static_cast<std::size_t>(count) * C), got(want.size(), 7.0f);
     std::vector<double> wl(C), wr(C), gl(C, 7.0), gr(C, 7.0);
-    sinc_kernel_for(SINC_KERNEL_PLAIN, C)(frames.data(), count, C, wl.data(), wr.data(), want.data(), nullptr);
+    run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, C), frames.data(), count, C, wl.data(), wr.data(), want.data(),
+               nullptr);
     for (int i = 0; i < count;) {
         const int n = std::min(count - i, 1 + static_cast<int>(rng() % SINC_KERNEL_BATCH));
-        sinc_kernel_for(path, C)(frames.data() + i, n, C, gl.data(), gr.data(),
-                                 got.data() + static_cast<std::size_t>(i) * C, cache);
+        run_frames(sinc_kernel_for(path, C), frames.data() + i, n, C, gl.data(), gr.data(),
+                   got.data() + static_cast<std::size_t>(i) * C, cache);
         i += n;
     }
     const bool out_agrees = std::memcmp(want.data(), got.data(), sizeof(float) * want.size()) == 0;

@@ -233,6 +233,50 @@ TEST(SincRamp, RatioOfTheLastFrameIsKept) {
     EXPECT_GT(s->cur_ratio, 1.0);
 }
 
+// ---- the queued entries ------------------------------------------------------
+
+// A run writes only the positions of the entries an earlier call readied,
+// while the ratio stays. Where the ratio was set between calls (no ramp),
+// the ready entries hold the new stride and gain, also where only the gain
+// moved (two ratios below 1 whose strides round alike).
+TEST(SincQueue, ReadyEntriesHoldTheLatestCallsStrideAndGain) {
+    struct Case {
+        const char *moves;
+        double first, then;
+        bool stride_moves, gain_moves;
+    };
+    const Case cases[] = {
+        {"stride and gain", 0.75, 0.6, true, true},
+        {"gain only", 0.5, 0.5 + 1e-13, false, true},
+        {"neither", 1.25, 1.25, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.moves);
+        StatePtr s = make(SRC_CONV_SINC_FASTEST, 1);
+        SINC_STATE *priv = priv_of(s.get());
+        SINC_FRAME was = sinc_frame_for(nullptr, fastest_table.coeffs, FASTEST_TABLE_LEN - 2);
+        SINC_FRAME want = was;
+        sinc_frame_set_ratio(was, sinc_scaled_step(c.first, priv->step), priv->step);
+        sinc_frame_set_ratio(want, sinc_scaled_step(c.then, priv->step), priv->step);
+        ASSERT_EQ(was.fixed_step != want.fixed_step, c.stride_moves);
+        ASSERT_EQ(was.out_scale != want.out_scale, c.gain_moves);
+        std::vector<float> in(8000, 0.25f), out(8000);
+        long used = 0;
+        for (double ratio : {c.first, c.then}) {
+            src_set_ratio(s.get(), ratio);
+            SRC_DATA d{in.data() + used, out.data(), 4000, 8000, 0, 0, 0, ratio};
+            ASSERT_EQ(src_process(s.get(), &d), SRC_E_OK);
+            used += d.in_frames_used;
+        }
+        ASSERT_GT(priv->entries_ready, 0) << "the calls went in runs";
+        for (int k = 0; k < priv->entries_ready; ++k) {
+            EXPECT_EQ(priv->entries[k].fixed_step, want.fixed_step) << "entry " << k;
+            EXPECT_EQ(std::memcmp(&priv->entries[k].out_scale, &want.out_scale, sizeof want.out_scale), 0)
+                << "entry " << k;
+        }
+    }
+}
+
 // ---- the start correction ------------------------------------------------------
 
 // The ratio dropped after the first frames, so the left walk would start

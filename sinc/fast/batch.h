@@ -19,7 +19,7 @@ template <>
 struct FastEntry<FAST_ENTRY_four_frames> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
                      FastStride &st, FastBatchScratch<N> &) {
         return fast_quad<N>(f, cache, out, left_acc, right_acc, st);
     }
@@ -29,7 +29,7 @@ template <>
 struct FastEntry<FAST_ENTRY_two_frames> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, double *left_acc, double *right_acc, float *out, SINC_WEIGHTS *cache,
+    static bool take(FastFrames f, double *left_acc, double *right_acc, float *out, SINC_WEIGHTS *cache,
                      FastStride &st) {
         return fast_kernel_pair<N>(f, left_acc, right_acc, out, cache, st);
     }
@@ -38,9 +38,10 @@ struct FastEntry<FAST_ENTRY_two_frames> {
 // Frames i = 0 .. n - 1, frame i's samples at out + i x channels; the sums
 // of the last frame are left in left_acc and right_acc.
 template <int N>
-void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, double *right_acc, float *out,
+void fast_batch(const SINC_BATCH *batch, int n, int channels, double *left_acc, double *right_acc, float *out,
                 SINC_WEIGHTS *cache) {
     const int C = N > 0 ? N : channels;
+    const FastFrames f(batch);
     FastStride st;
     int i = cache ? fast_step<FastStep::RUN, N, int>(f, n, cache, out, left_acc, right_acc, st) : 0;
     if constexpr (N == 1 || N == 2) {
@@ -54,16 +55,16 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
                 }
                 if (!fast_step<FastStep::FOUR, N, bool>(f + i, cache, out + i * N, left_acc, right_acc, st, scratch))
                     for (int j = i; j < i + 4; ++j)
-                        fast_kernel<N>(f[j], N, left_acc, right_acc, out + j * N, cache, st);
+                        fast_kernel<N>(f + j, N, left_acc, right_acc, out + j * N, cache, st);
             }
     }
     if constexpr (N >= 4)
         for (; i + 2 <= n; i += 2)
             if (!fast_step<FastStep::TWO, N, bool>(f + i, left_acc, right_acc, out + i * N, cache, st)) {
-                fast_kernel<N>(f[i], N, left_acc, right_acc, out + i * N, cache, st);
-                fast_kernel<N>(f[i + 1], N, left_acc, right_acc, out + (i + 1) * N, cache, st);
+                fast_kernel<N>(f + i, N, left_acc, right_acc, out + i * N, cache, st);
+                fast_kernel<N>(f + (i + 1), N, left_acc, right_acc, out + (i + 1) * N, cache, st);
             }
-    for (; i < n; ++i) fast_kernel<N>(f[i], C, left_acc, right_acc, out + i * C, cache, st);
+    for (; i < n; ++i) fast_kernel<N>(f + i, C, left_acc, right_acc, out + i * C, cache, st);
 }
 
 // The batch routine for a channel count: a fixed-count one for the counts

@@ -17,7 +17,7 @@ namespace {
 // as the plain kernel sums it. Needs the four rows in the cache at the same
 // time; false (nothing written) when they are not.
 template <int N>
-inline bool fast_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+inline bool fast_quad(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
                       FastStride &st) {
     // The cache holds the rows of one stride; frames of a ramp across ratio 1
     // differ in it, and a later frame's layout would hand an earlier frame a

@@ -13,12 +13,15 @@ namespace {
 // in a few kilobytes of stack.
 constexpr int FAST_CHUNK = 128;
 
-// One output frame, as sinc_kernel<N> computes it (N == 0: channels at run
-// time). left_acc and right_acc receive the two sums of every channel. With
-// a cache, the weights of the frame come from it (computed on a miss).
+// One output frame, frames[0], as sinc_kernel<N> computes it (N == 0:
+// channels at run time). left_acc and right_acc receive the two sums of
+// every channel. With a cache, the weights of the frame come from it
+// (computed on a miss). (The frame is made here, from the batch, rather
+// than copied into the caller's memory for the call.)
 template <int N>
-void fast_kernel(const SINC_FRAME &f, int channels, double *left_acc, double *right_acc, float *out,
+void fast_kernel(FastFrames frames, int channels, double *left_acc, double *right_acc, float *out,
                  SINC_WEIGHTS *cache, FastStride &st) {
+    const SINC_FRAME f = frames[0];
     const int C = N > 0 ? N : channels;
     st.set(f);
     FastWalk l = fast_left_walk(f, C, st);

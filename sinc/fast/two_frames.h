@@ -42,7 +42,7 @@ inline void fast_pair_weights(const SINC_FRAME &f, const FastWalk &l, const Fast
 // strides differ (a new stride may empty the cache under the first frame's
 // row) or a walk is longer than FAST_PAIR_TAPS.
 template <int N>
-inline bool fast_kernel_pair(const SINC_FRAME *f, double *left_acc, double *right_acc, float *out,
+inline bool fast_kernel_pair(FastFrames f, double *left_acc, double *right_acc, float *out,
                              SINC_WEIGHTS *cache, FastStride &st) {
     if (f[0].fixed_step != f[1].fixed_step)
         return false;

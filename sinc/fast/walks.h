@@ -4,8 +4,8 @@
 #ifndef QUILVANE_SINC_FAST_WALKS_H
 #define QUILVANE_SINC_FAST_WALKS_H
 
-#if !defined(QUILVANE_SINC_FAST_ISA_H)
-#error "include sinc/fast/isa.h first"
+#if !defined(QUILVANE_SINC_FAST_ISA_H) || !defined(QUILVANE_SINC_FAST_FRAMES_H)
+#error "include sinc/fast/isa.h and sinc/fast/frames.h first"
 #endif
 
 namespace {

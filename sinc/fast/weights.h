@@ -46,7 +46,10 @@ inline void fast_weights(const float *coeffs, int tap_index, int fixed_step, int
 // empty slot: one that holds another offset's row is left alone, since
 // offsets that do not repeat (a drift, a ramp) would only push out rows
 // used again. Null when the row would not fit or its slot holds another's;
-// then the caller computes the weights as it goes.
+// then the caller computes the weights as it goes. Always inlined: most
+// callers pass a frame of a batch (FastFrames), which would otherwise be
+// copied into memory for the call, one per frame.
+[[gnu::always_inline]]
 inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const FastWalk &l, const FastWalk &r,
                               int *slot) {
     sinc_weights_use_stride(cache, f.fixed_step, f.tap_limit);
@@ -73,7 +76,7 @@ inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const Fa
 // (rows then start at the left walk's first tap) and the quad row fits its
 // slot; null otherwise. Without rows (row null) only a quad row already
 // filled is returned.
-inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+inline const double *fast_quad_row(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                                    const double *const *row, int m) {
     if (!sinc_weights_has_quads(cache) || !sinc_weights_taps_fit(cache, m, m) ||
         (l[0].dropped | l[1].dropped | l[2].dropped | l[3].dropped) != 0)

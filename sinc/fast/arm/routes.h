@@ -48,7 +48,7 @@ template <>
 struct FastEntry<FAST_ENTRY_arm_pairs> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
                      FastStride &st, FastBatchScratch<N> &scratch) {
         if constexpr (N == 1 || N == 2)
             return fast_arm_four<N>(f, cache, out, left_acc, right_acc, st, scratch);

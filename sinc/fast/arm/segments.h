@@ -168,13 +168,15 @@ inline void fast_arm_segmented_two(const float *coeffs, int fixed_step, const Fa
     fast_arm_runs_two<N, -N>(coeffs, s, r0.tap_index, a.xr, a.nr, r1.tap_index, b.xr, b.nr, sa.r, sb.r);
 }
 
-// Two frames of two fractional strides (a ramp below 1 where the stride
-// moves between them), each walk run by run at its own stride.
+// Two frames, f[0] and f[1], of two fractional strides (a ramp below 1
+// where the stride moves between them), each walk run by run at its own
+// stride. (The frames are made here, not copied into the caller's memory.)
 template <int N>
-inline void fast_arm_segmented_apart(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
+inline void fast_arm_segmented_apart(FastFrames f, const FastWalk &l0,
                                      const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
                                      const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
                                      FastArmSums<N> &sb) {
+    const SINC_FRAME f0 = f[0], f1 = f[1];
     const FastArmRise s0(f0.fixed_step), s1(f1.fixed_step);
     FastArmAcc<N> al, ar, bl, br;
     fast_arm_runs_one<N, N>(f0.coeffs, s0, FastArmPlace(l0.tap_index), a.xl, a.nl, al);
@@ -211,14 +213,15 @@ struct FastArmStepper {
     }
 };
 
-// Two frames at fractional strides (each its own in a ramp), tap by tap
-// with steppers: the four walks in one loop, then the last tap or two of
-// the longer ones.
+// Two frames, f[0] and f[1], at fractional strides (each its own in a
+// ramp), tap by tap with steppers: the four walks in one loop, then the
+// last tap or two of the longer ones.
 template <int N>
-inline void fast_arm_stepped_two(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
+inline void fast_arm_stepped_two(FastFrames f, const FastWalk &l0,
                                  const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
                                  const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
                                  FastArmSums<N> &sb) {
+    const SINC_FRAME f0 = f[0], f1 = f[1];
     const FastArmRise s0(f0.fixed_step), s1(f1.fixed_step);
     FastArmStepper wal(f0.coeffs, l0.tap_index), war(f0.coeffs, r0.tap_index);
     FastArmStepper wbl(f1.coeffs, l1.tap_index), wbr(f1.coeffs, r1.tap_index);

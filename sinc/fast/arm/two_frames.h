@@ -40,7 +40,7 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
 // it is. Below 1, strides whose fraction seldom wraps go in runs between
 // the wraps (segments.h), the others tap by tap.
 template <int N>
-inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_arm_pair(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st, FastArmWindow &window) {
     static_assert(N == 1 || N == 2, "one or two channels");
     const bool one_stride = f[1].fixed_step == f[0].fixed_step;
@@ -100,10 +100,10 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
         fast_arm_segmented_two<N>(f[0].coeffs, f[0].fixed_step, l0, r0, l1, r1, a, b, sa, sb);
     } else if (fast_arm_segments_pay(f[0].fixed_step) && fast_arm_segments_pay(f[1].fixed_step)) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS_APART, 2);
-        fast_arm_segmented_apart<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_segmented_apart<N>(f, l0, r0, l1, r1, a, b, sa, sb);
     } else {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_FRACTIONAL, 2);
-        fast_arm_stepped_two<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_stepped_two<N>(f, l0, r0, l1, r1, a, b, sa, sb);
     }
     for (int c = 0; c < N; ++c) {
         out[c] = static_cast<float>(f[0].out_scale * (sa.l[c] + sa.r[c]));
@@ -118,13 +118,13 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
 // where fast_arm_pair refuses the first pair. Where it refuses the second,
 // those two frames go the one-frame route.
 template <int N>
-inline bool fast_arm_four(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_arm_four(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st, FastArmWindow &window) {
     if (!fast_arm_pair<N>(f, cache, out, left_acc, right_acc, st, window))
         return false;
     if (!fast_arm_pair<N>(f + 2, cache, out + 2 * N, left_acc, right_acc, st, window)) {
-        fast_kernel<N>(f[2], N, left_acc, right_acc, out + 2 * N, cache, st);
-        fast_kernel<N>(f[3], N, left_acc, right_acc, out + 3 * N, cache, st);
+        fast_kernel<N>(f + 2, N, left_acc, right_acc, out + 2 * N, cache, st);
+        fast_kernel<N>(f + 3, N, left_acc, right_acc, out + 3 * N, cache, st);
     }
     return true;
 }

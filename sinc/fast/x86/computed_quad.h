@@ -24,7 +24,7 @@ namespace {
 // its slot; frames that drop taps or differ in stride use the scratch. The
 // cache is laid out anew for the frames' stride only where lay_out is set
 // (not while another quad row of the cache is in use).
-inline double *fast_computed_home(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastComputedWalks &c,
+inline double *fast_computed_home(FastFrames f, SINC_WEIGHTS *cache, const FastComputedWalks &c,
                                   bool lay_out, double *scratch, int *lane_len) {
     *lane_len = sinc_weights_scratch_lane(cache);
     if (c.dropped || !c.one_stride || (!lay_out && f[0].fixed_step != sinc_weights_stride(cache)))
@@ -43,7 +43,7 @@ inline double *fast_computed_home(const SINC_FRAME *f, SINC_WEIGHTS *cache, cons
 
 // The weights of four frames' walks (c) into the quad-row layout at q: m
 // taps of the left walks lane by lane, then m of the right.
-inline void fast_computed_weights(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks &c,
+inline void fast_computed_weights(FastFrames f, const SINC_WEIGHTS *cache, const FastComputedWalks &c,
                                   double *q) {
     double *const tmp = sinc_weights_scratch(cache, 2);
     fast_quad_weights(cache, f[0].coeffs, c.left, c.m, tmp, q);
@@ -62,7 +62,7 @@ inline bool fast_computed_fits(SINC_WEIGHTS *cache, int m) {
 // been filled) where the lane sums decline, or the walks are too long for
 // the scratch, or mono frames lie too far apart for one window.
 template <int N>
-inline bool fast_computed_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_computed_quad(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                                double *right_acc, FastStride &st, FastMonoWindow *window) {
     if (N == 1 && !fast_mono_frames_close(f))
         return false;

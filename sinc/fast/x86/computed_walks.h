@@ -23,7 +23,7 @@ struct FastComputedWalks {
 // Sets the walks of f[0 .. 3] up, each as the plain kernel takes it (st set
 // for each frame's stride in turn).
 template <int N>
-inline void fast_computed_walks(const SINC_FRAME *f, FastStride &st, FastComputedWalks &c) {
+inline void fast_computed_walks(FastFrames f, FastStride &st, FastComputedWalks &c) {
     alignas(16) int ls[4], rs[4], lt[4], rt[4];
     c.dropped = false;
     c.one_stride = true;

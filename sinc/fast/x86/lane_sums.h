@@ -68,7 +68,7 @@ template <class Vt, class Fetch, class Weights>
 // its sum. Writes the outputs and the last frame's sums.
 template <class Vt, int S = 1, class Fetch, class Weights, class Taps>
 inline void fast_lane_walk_sums(const Fetch &fetch, const Weights &w, int n, int m, const Taps &taps,
-                                const SINC_FRAME *f, float *out, double *left_acc, double *right_acc) {
+                                FastFrames f, float *out, double *left_acc, double *right_acc) {
     typename Vt::V left = Vt::zero(), right = Vt::zero();
     int t = 0;
     // Unrolled as the width wants (GCC's pragma takes no template argument).

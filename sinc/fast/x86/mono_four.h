@@ -35,7 +35,7 @@ struct FastMonoWalkTaps {
 // frame's sums go to left_acc and right_acc. False when the frames are too
 // far apart or a read would leave what the walks themselves read (nothing
 // written).
-inline bool fast_quad_mono_windows(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l,
+inline bool fast_quad_mono_windows(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l,
                                    const FastWalk *r, const double *const *row, float *out, double *left_acc,
                                    double *right_acc) {
     // Left walks rise from their starts: the window starts at the lowest.

@@ -26,7 +26,7 @@ constexpr int kFastPeriodMinMonoFrames = 1024;
 // which frames ref and ref + 1 have their offsets again (ref 1, else 2: a
 // frame whose fraction of a position lies at a rounding boundary may have
 // another offset a period on); 0 when there is none.
-inline int fast_offset_period(const SINC_FRAME *f, int n, int most, int &ref) {
+inline int fast_offset_period(FastFrames f, int n, int most, int &ref) {
     for (int j = 1; j <= 2; ++j) {
         const int last = fast_min(most, n - j - 2);
         for (int p = 1; p <= last; ++p)
@@ -71,7 +71,7 @@ inline long fast_period_vectors(int todo, int G, int L) {
 // by group, each group's lanes L frames apart, while a group fills at least
 // `fill` twentieths of its lanes; the frames made, from the first.
 template <class Vt, int C, int M>
-inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p, int L, int fill,
+inline int fast_period_lanes(FastFrames f, int todo, const FastPeriod &p, int L, int fill,
                              SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc, FastStride &st) {
     constexpr int G = FastPeriodShape<Vt, C, M>::kFrames;
     if (G > 1 && p.ref + L >= todo)
@@ -100,7 +100,7 @@ inline int fast_period_lanes(const SINC_FRAME *f, int todo, const FastPeriod &p,
 // last frame is left to the other routes, which leave its sums behind. The
 // frames made, from the first.
 template <class Vt, int C>
-inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS *cache, float *out,
+inline int fast_period_batch(FastFrames f, int n, int fill, SINC_WEIGHTS *cache, float *out,
                              double *left_acc, double *right_acc, FastStride &st) {
     // Frames of one stride (a ramp's batches differ at once; every vector
     // frame checks its lanes' strides too).
@@ -168,7 +168,7 @@ inline int fast_period_batch(const SINC_FRAME *f, int n, int fill, SINC_WEIGHTS 
 // lanes; the frames left after the full groups, which the other routes
 // make slowly where frames lie far apart, in lanes where they fill 1 in 4.
 template <class Vt, int C>
-inline int fast_period_run(const SINC_FRAME *f, int n, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline int fast_period_run(FastFrames f, int n, SINC_WEIGHTS *cache, float *out, double *left_acc,
                            double *right_acc, FastStride &st) {
     if (C == 1 && n < kFastPeriodMinMonoFrames) {
         int ref = 0;

@@ -246,7 +246,7 @@ inline void fast_period_store(const FastPeriodFrame<Vt, M> &v, double out_scale,
 // within the window, one by one (fast_kernel) otherwise. False (nothing
 // made) when the window cannot hold the group.
 template <class Vt, int C, int M>
-inline bool fast_period_group(const SINC_FRAME *f, int count, int L, int D, SINC_WEIGHTS *cache, float *out,
+inline bool fast_period_group(FastFrames f, int count, int L, int D, SINC_WEIGHTS *cache, float *out,
                               double *left_acc, double *right_acc, FastStride &st) {
     using Shape = FastPeriodShape<Vt, C, M>;
     constexpr int E = Shape::kEntry, G = Shape::kFrames;
@@ -310,7 +310,7 @@ inline bool fast_period_group(const SINC_FRAME *f, int count, int L, int D, SINC
             const double *const row = together ? fast_row(cache, f0, l, r, &slots[in_block]) : nullptr;
             if (row == nullptr) {
                 for (int i = 0; i < lanes; ++i)
-                    fast_kernel<C>(f[u + i * L], C, left_acc, right_acc, out + static_cast<long>(u + i * L) * C,
+                    fast_kernel<C>(f + (u + i * L), C, left_acc, right_acc, out + static_cast<long>(u + i * L) * C,
                                    cache, st);
                 continue;
             }

@@ -139,7 +139,7 @@ inline void fast_picked_entries(const SINC_WEIGHTS *cache, const float *coeffs, 
 // each) may pick their entries: not all of one whole-entry stride (those
 // share their entries, or repeat), and no tap dropped at the start of the
 // buffer.
-inline bool fast_may_pick(const SINC_FRAME *f, const FastComputedWalks *c, int count) {
+inline bool fast_may_pick(FastFrames f, const FastComputedWalks *c, int count) {
     bool one_whole = (f[0].fixed_step & SINC_FIXED_FRACTION) == 0;
     for (int i = 0; i < count; ++i) {
         if (c[i].dropped)
@@ -153,7 +153,7 @@ inline bool fast_may_pick(const SINC_FRAME *f, const FastComputedWalks *c, int c
 // into units 0 and 1 of the scratch (8 doubles for each of up to
 // scratch_taps taps, one side each); false (nothing written) where a
 // side's lanes lie too far apart.
-inline bool fast_pick_sides(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastWalkTaps *const *left,
+inline bool fast_pick_sides(FastFrames f, const SINC_WEIGHTS *cache, const FastWalkTaps *const *left,
                             const FastWalkTaps *const *right, int lanes, int m, FastLowWalk &ll, FastLowWalk &rl) {
     if (!fast_low_walk(left, lanes, m, ll) || !fast_low_walk(right, lanes, m, rl))
         return false;

@@ -23,7 +23,7 @@ struct FastQuadWalks {
 // The walks of four frames of the stride st is set for, in lanes (qslot
 // left as it is); false when a walk drops taps at the start of the buffer.
 template <int N>
-inline bool fast_quad_walk_lanes(const SINC_FRAME *f, const FastStride &st, __m128i offset, FastQuadWalks &w) {
+inline bool fast_quad_walk_lanes(FastFrames f, const FastStride &st, __m128i offset, FastQuadWalks &w) {
     const int fs = st.fixed_step;
     const __m128i pos = _mm_setr_epi32(f[0].buf_pos, f[1].buf_pos, f[2].buf_pos, f[3].buf_pos);
     const __m128i zero = _mm_setzero_si128();
@@ -54,7 +54,7 @@ inline bool fast_quad_walk_lanes(const SINC_FRAME *f, const FastStride &st, __m1
 // False when the frames differ in stride from the cache's layout, the quad
 // row is not there, or a walk drops taps at the start of the buffer.
 template <int N>
-inline bool fast_quad_walks(const SINC_FRAME *f, const SINC_WEIGHTS *cache, FastStride &st, FastQuadWalks &w) {
+inline bool fast_quad_walks(FastFrames f, const SINC_WEIGHTS *cache, FastStride &st, FastQuadWalks &w) {
     static_assert(N == 1 || N == 2, "one or two channels");
     const int fs = sinc_weights_stride(cache);
     if (!sinc_weights_has_quads(cache) ||
@@ -78,7 +78,7 @@ inline bool fast_quad_walks(const SINC_FRAME *f, const SINC_WEIGHTS *cache, Fast
 // is too short, a read would leave what the walks read, or the frames lie
 // too far apart for one window.
 template <class MakeWeights>
-inline int fast_mono_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, int lane_len, const MakeWeights &weights,
+inline int fast_mono_lane_sums(FastFrames f, const FastQuadWalks &w, int lane_len, const MakeWeights &weights,
                                float *out, double *left_acc, double *right_acc, FastMonoWindow *window) {
     // The window: from the lowest left start to the highest right start.
     const __m128i low = fast_all_min(w.left_start);
@@ -130,7 +130,7 @@ inline int fast_mono_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, int 
 // fast_quad_stereo does (fast_stereo_hit), at any ratio. The route it took,
 // or -1 (nothing written) where those decline.
 template <int N>
-inline int fast_quad_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, const double *quad, int lane_len,
+inline int fast_quad_lane_sums(FastFrames f, const FastQuadWalks &w, const double *quad, int lane_len,
                                float *out, double *left_acc, double *right_acc, FastMonoWindow *window) {
     // Stereo: 8-byte loads per frame, wherever the frames lie.
     if constexpr (N == 2)
@@ -145,7 +145,7 @@ inline int fast_quad_lane_sums(const SINC_FRAME *f, const FastQuadWalks &w, cons
 // it (fast_quad_lane_sums). False (nothing written) where fast_quad_walks
 // or the sums are; the general routes then take the frames.
 template <int N>
-inline bool fast_quad_hit(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_quad_hit(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st, FastMonoWindow *window) {
     FastQuadWalks w;
     if (!fast_quad_walks<N>(f, cache, st, w))

@@ -54,7 +54,7 @@ inline bool fast_mono_lane_in_window(long lo, long ro) {
 // Whether four mono frames may share windows of 8 floats, a cheap test
 // before their walks are set up: their walks start where their positions
 // do, give or take the one stride by which walks of one stride can differ.
-inline bool fast_mono_frames_close(const SINC_FRAME *f) {
+inline bool fast_mono_frames_close(FastFrames f) {
     return f[3].buf_pos - f[0].buf_pos <= kFastFloatWindowReach + 1;
 }
 

@@ -75,7 +75,7 @@ template <>
 struct FastEntry<FAST_ENTRY_period_lanes> {
     static constexpr bool present = true;
     template <int N>
-    static int take([[maybe_unused]] const SINC_FRAME *f, [[maybe_unused]] int n,
+    static int take([[maybe_unused]] FastFrames f, [[maybe_unused]] int n,
                     [[maybe_unused]] SINC_WEIGHTS *cache, [[maybe_unused]] float *out,
                     [[maybe_unused]] double *left_acc, [[maybe_unused]] double *right_acc,
                     [[maybe_unused]] FastStride &st) {
@@ -119,7 +119,7 @@ template <>
 struct FastEntry<FAST_ENTRY_mono_eight> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
                      FastStride &st) {
         if constexpr (N == 1)
             return fast_mono_octo(f, cache, out, left_acc, right_acc, st);
@@ -133,7 +133,7 @@ template <>
 struct FastEntry<FAST_ENTRY_computed_eight> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
                      FastStride &st) {
         if constexpr (N == 1)
             return fast_computed_octo(f, cache, out, left_acc, right_acc, st);
@@ -147,7 +147,7 @@ template <>
 struct FastEntry<FAST_ENTRY_quad_hit> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
                      FastStride &st, FastBatchScratch<N> &scratch) {
         return fast_quad_hit<N>(f, cache, out, left_acc, right_acc, st, fast_mono_window<N>(scratch));
     }
@@ -158,7 +158,7 @@ template <>
 struct FastEntry<FAST_ENTRY_computed_four> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc, double *right_acc,
                      FastStride &st, FastBatchScratch<N> &scratch) {
         return fast_computed_quad<N>(f, cache, out, left_acc, right_acc, st, fast_mono_window<N>(scratch));
     }
@@ -167,7 +167,7 @@ struct FastEntry<FAST_ENTRY_computed_four> {
 // Four frames in vector lanes, from the quad row or (row not null) their
 // rows: mono from windows of 8 floats, stereo from 8-byte loads.
 template <int N>
-inline bool fast_quad_lanes(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+inline bool fast_quad_lanes(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                             const double *const *row, float *out, double *left_acc, double *right_acc) {
     static_assert(N == 1 || N == 2, "one or two channels");
     if constexpr (N == 1)
@@ -185,7 +185,7 @@ template <>
 struct FastEntry<FAST_ENTRY_four_lanes_quad_row> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l, FastWalk *r,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, FastStride &st, FastWalk *l, FastWalk *r,
                      bool &walked, float *out, double *left_acc, double *right_acc) {
         if (sinc_weights_has_quads(cache) && (N == 2 || fast_mono_frames_close(f)) &&
             f[0].fixed_step == sinc_weights_stride(cache) && f[1].fixed_step == sinc_weights_stride(cache) &&
@@ -207,7 +207,7 @@ template <>
 struct FastEntry<FAST_ENTRY_four_lanes_rows> {
     static constexpr bool present = true;
     template <int N>
-    static bool take(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+    static bool take(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                      const double *const *row, float *out, double *left_acc, double *right_acc) {
         return fast_quad_lanes<N>(f, cache, l, r, row, out, left_acc, right_acc);
     }

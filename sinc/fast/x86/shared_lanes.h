@@ -18,7 +18,7 @@ namespace {
 // do (fast_walks_share). The route, or -1 (nothing written) where the lane
 // sums decline or the unit has no route for the channel count.
 template <int N>
-inline int fast_shared_lanes(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks &c,
+inline int fast_shared_lanes(FastFrames f, const SINC_WEIGHTS *cache, const FastComputedWalks &c,
                              float *out, double *left_acc, double *right_acc, FastMonoWindow *window) {
     if constexpr (N == 1) {
         double *e[4];

@@ -22,7 +22,7 @@ namespace {
 // (a blend). The last frame's sums go to left_acc and right_acc.
 // a and b: the walks' first samples (left, right); left_taps and
 // right_taps: their tap counts, a lane per frame.
-inline void fast_stereo_quad_sums(const SINC_FRAME *f, const float *const *a, const float *const *b,
+inline void fast_stereo_quad_sums(FastFrames f, const float *const *a, const float *const *b,
                                   __m128i left_taps, __m128i right_taps, int n, int m, const double *left,
                                   const double *right, float *out, double *left_acc, double *right_acc) {
     const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3];
@@ -147,7 +147,7 @@ inline bool fast_stereo_reads_within(P low, P lmax, P rmin, P high, int m) {
 // a read would leave what the walks read. (Four frames whose quad row
 // cannot be had go on to fast_quad's chains: lanes that read the four rows
 // instead were taken by no stream.)
-inline bool fast_quad_stereo(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
+inline bool fast_quad_stereo(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                              const double *const *row, float *out, double *left_acc, double *right_acc) {
     const float *low = l[0].sample, *lmax = l[0].sample, *high = r[0].sample, *rmin = r[0].sample;
     int n = fast_min(l[0].taps, r[0].taps), m = l[0].taps > r[0].taps ? l[0].taps : r[0].taps;

@@ -15,7 +15,7 @@ namespace {
 // per frame), summed as fast_quad_stereo sums them: 8-byte loads wherever
 // the frames lie. The route it took, or -1 (nothing written) when the quad
 // row is too short or a read would leave what the walks read.
-inline int fast_stereo_hit(const SINC_FRAME *f, const double *quad, int lane_len, __m128i left_start,
+inline int fast_stereo_hit(FastFrames f, const double *quad, int lane_len, __m128i left_start,
                            __m128i right_start, __m128i left_taps, __m128i right_taps, float *out,
                            double *left_acc, double *right_acc) {
     const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(left_taps, right_taps)));

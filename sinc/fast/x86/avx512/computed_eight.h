@@ -28,7 +28,7 @@ inline bool fast_eight_walks_share(const SINC_WEIGHTS *cache, const float *coeff
 // Eight frames whose left walks share their entries and whose right walks
 // do (c: the walks of each four): the entries and differences of each side
 // in double once, into the scratch.
-inline int fast_shared_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks *c, float *out,
+inline int fast_shared_octo(FastFrames f, const SINC_WEIGHTS *cache, const FastComputedWalks *c, float *out,
                             double *left_acc, double *right_acc) {
     const int m = c[0].m > c[1].m ? c[0].m : c[1].m;
     const int m4 = (m + 3) & ~3;
@@ -48,7 +48,7 @@ inline int fast_shared_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, cons
 // filled quad row (the cache's, *computed false), else the cache's empty
 // slot or scratch unit `unit`, to be computed (the second four's never lays
 // the cache out anew, which would move the first four's).
-inline double *fast_octo_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStride &st, int unit,
+inline double *fast_octo_quad(FastFrames f, SINC_WEIGHTS *cache, FastStride &st, int unit,
                               const FastComputedWalks &c, FastQuadWalks &w, int &lane_len, bool &computed) {
     computed = !fast_quad_walks<1>(f, cache, st, w);
     if (!computed) {
@@ -63,7 +63,7 @@ inline double *fast_octo_quad(const SINC_FRAME *f, SINC_WEIGHTS *cache, FastStri
 // False (nothing written, though quad rows may have been filled) where the
 // eight lie too far apart, the walks are too long for the scratch, or the
 // lane sums decline; the fours then go on their own.
-inline bool fast_computed_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_computed_octo(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                                double *right_acc, FastStride &st) {
     // A cheap test first: the walks of eight frames of one stride start
     // where their positions do, give or take a stride (the lane sums check

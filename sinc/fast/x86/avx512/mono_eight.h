@@ -35,7 +35,7 @@ inline auto fast_octo_quads(const double *qa, const double *qb) {
 // lie more than 31 samples apart, a quad row is too short or the loads
 // would leave what the walks read.
 template <class MakeWeights>
-inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, const FastQuadWalks &b, int lane_len,
+inline int fast_octo_lane_sums(FastFrames f, const FastQuadWalks &a, const FastQuadWalks &b, int lane_len,
                                const MakeWeights &weights, float *out, double *left_acc, double *right_acc) {
     const int ma = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(a.left_taps, a.right_taps)));
     const int mb = _mm_cvtsi128_si32(fast_all_max(_mm_max_epi32(b.left_taps, b.right_taps)));
@@ -74,7 +74,7 @@ inline int fast_octo_lane_sums(const SINC_FRAME *f, const FastQuadWalks &a, cons
 // Eight mono frames whose two quad rows are filled (fast_quad_walks),
 // summed with them (fast_octo_lane_sums). False (nothing written) where
 // either is; the quads then go one by one.
-inline bool fast_mono_octo(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, double *left_acc,
+inline bool fast_mono_octo(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                            double *right_acc, FastStride &st) {
     FastQuadWalks a, b;
     if (!fast_quad_walks<1>(f, cache, st, a) || !fast_quad_walks<1>(f + 4, cache, st, b))

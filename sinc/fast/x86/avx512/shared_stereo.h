@@ -15,7 +15,7 @@ namespace {
 // Four stereo frames whose left walks share their entries and whose right
 // walks do. The route, or -1 (nothing written) where a read would leave
 // what the walks read or the frames lie too far apart for the windows.
-inline int fast_shared_stereo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks &c, float *out,
+inline int fast_shared_stereo(FastFrames f, const SINC_WEIGHTS *cache, const FastComputedWalks &c, float *out,
                               double *left_acc, double *right_acc) {
     const FastQuadWalks &w = c.w;
     const int n = _mm_cvtsi128_si32(fast_all_min(_mm_min_epi32(w.left_taps, w.right_taps)));

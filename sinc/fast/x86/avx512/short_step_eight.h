@@ -64,7 +64,7 @@ struct FastPickedWeights8 {
 // Eight mono frames' sums from their picked entries (a constant ratio's
 // frames share a stride, and their lanes step by it without a product).
 template <bool OneStride>
-inline int fast_picked_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks *c, int m,
+inline int fast_picked_octo(FastFrames f, const SINC_WEIGHTS *cache, const FastComputedWalks *c, int m,
                             const FastWalkTaps *const *left, const FastWalkTaps *const *right, float *out,
                             double *left_acc, double *right_acc) {
     FastPickedWeights8<OneStride> w{sinc_weights_scratch(cache, 0), sinc_weights_scratch(cache, 1),
@@ -77,7 +77,7 @@ inline int fast_picked_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, cons
 // Eight mono frames (c: the walks of each four) that may pick their
 // entries. The route, or -1 (nothing written) where a side's lanes lie
 // too far apart or the lane sums decline.
-inline int fast_short_step_octo(const SINC_FRAME *f, const SINC_WEIGHTS *cache, const FastComputedWalks *c,
+inline int fast_short_step_octo(FastFrames f, const SINC_WEIGHTS *cache, const FastComputedWalks *c,
                                 float *out, double *left_acc, double *right_acc) {
     if (!fast_may_pick(f, c, 2))
         return -1;

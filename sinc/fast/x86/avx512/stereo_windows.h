@@ -39,7 +39,7 @@ struct FastStereoLaneTaps {
 // frames lie more than 15 input frames apart in a walk or the windows would
 // leave what the walks read, [low, high + 1].
 template <class MakeWeights>
-inline int fast_stereo_windows(const SINC_FRAME *f, __m128i left_start, __m128i right_start, __m128i left_taps,
+inline int fast_stereo_windows(FastFrames f, __m128i left_start, __m128i right_start, __m128i left_taps,
                                __m128i right_taps, int n, int m, int low, int high, const MakeWeights &weights,
                                float *out, double *left_acc, double *right_acc) {
     const __m128i lo = _mm_sub_epi32(left_start, _mm_set1_epi32(low));
@@ -68,7 +68,7 @@ inline int fast_stereo_windows(const SINC_FRAME *f, __m128i left_start, __m128i 
 
 // Four stereo frames whose quad row is at hand (fast_stereo_hit), from
 // windows: the weights the quad row's, each doubled.
-inline int fast_stereo_quad_windows(const SINC_FRAME *f, const double *quad, __m128i left_start,
+inline int fast_stereo_quad_windows(FastFrames f, const double *quad, __m128i left_start,
                                     __m128i right_start, __m128i left_taps, __m128i right_taps, int n, int m,
                                     int low, int high, float *out, double *left_acc, double *right_acc) {
     return fast_stereo_windows(
