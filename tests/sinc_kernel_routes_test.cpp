@@ -361,7 +361,7 @@ protected:
             GTEST_SKIP() << "the Arm routes are in the 32-bit Arm build only";
         std::mt19937 rng(15);
         buffer = random_buffer(static_cast<size_t>(3 * reach + 16), 1, rng);
-        cache = sinc_weights_new(tab.half_len, tab.step);
+        cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
     }
     void TearDown() override { sinc_weights_free(cache); }
 
@@ -421,7 +421,7 @@ TEST_F(SincArmRows, NoRowIsFilledWhereOffsetsNeverRepeat) {
                     random_buffer(static_cast<size_t>(3 * reach + count + 8), C, rng);
                 const std::vector<SINC_FRAME> frames =
                     driver_frames(buffer.data(), tab, ratio, ratio, count, reach, 0.37, C);
-                SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+                SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
                 std::vector<float> want(frames.size() * C), got(want.size());
                 double l[2], r[2];
                 sinc_kernel_for(SINC_KERNEL_PLAIN, C)(frames.data(), count, C, l, r, want.data(), nullptr);

@@ -83,9 +83,9 @@ struct FastArmPlace {
 
 // Taps t to t + len - 1 of one walk, in a run (no wrap within it).
 template <int N, int Step>
-inline void fast_arm_run_one(const float *coeffs, const FastArmRise &s, const FastArmPlace &p, const double *x,
+inline void fast_arm_run_one(const FastArmEntry *table, const FastArmRise &s, const FastArmPlace &p, const double *x,
                              int len, FastArmAcc<N> &acc) {
-    const float *c = coeffs + p.entry;
+    const FastArmEntry *c = table + p.entry;
     double f = static_cast<double>(p.frac) * SINC_FIXED_UNIT;
     // Counted by the sample pointer, which moves anyway: one compare a tap.
     for (const double *const end = x + len * Step; x != end; x += Step) {
@@ -97,10 +97,10 @@ inline void fast_arm_run_one(const float *coeffs, const FastArmRise &s, const Fa
 
 // The same run of two walks that read the same entries.
 template <int N, int Step>
-inline void fast_arm_run_shared(const float *coeffs, const FastArmRise &s, const FastArmPlace &pa,
+inline void fast_arm_run_shared(const FastArmEntry *table, const FastArmRise &s, const FastArmPlace &pa,
                                 const FastArmPlace &pb, const double *xa, const double *xb, int len,
                                 FastArmAcc<N> &acc_a, FastArmAcc<N> &acc_b) {
-    const float *c = coeffs + pa.entry;
+    const FastArmEntry *c = table + pa.entry;
     double fa = static_cast<double>(pa.frac) * SINC_FIXED_UNIT;
     double fb = static_cast<double>(pb.frac) * SINC_FIXED_UNIT;
     for (const double *const end = xa + len * Step; xa != end; xa += Step) {
@@ -116,11 +116,11 @@ inline void fast_arm_run_shared(const float *coeffs, const FastArmRise &s, const
 
 // The taps of one walk from place p on, run by run.
 template <int N, int Step>
-inline void fast_arm_runs_one(const float *coeffs, const FastArmRise &s, FastArmPlace p, const double *x, int taps,
-                              FastArmAcc<N> &acc) {
+inline void fast_arm_runs_one(const FastArmEntry *table, const FastArmRise &s, FastArmPlace p, const double *x,
+                              int taps, FastArmAcc<N> &acc) {
     while (taps > 0) {
         const int len = fast_min(s.run(p.frac), taps);
-        fast_arm_run_one<N, Step>(coeffs, s, p, x, len, acc);
+        fast_arm_run_one<N, Step>(table, s, p, x, len, acc);
         p.skip(len, s);
         x += len * Step;
         taps -= len;
@@ -131,7 +131,7 @@ inline void fast_arm_runs_one(const float *coeffs, const FastArmRise &s, FastArm
 // plain kernel's order: the taps both have run by run, a run ending where
 // either walk wraps, then the last taps of the longer one.
 template <int N, int Step>
-inline void fast_arm_runs_two(const float *coeffs, const FastArmRise &s, int tap_a, const double *xa, int na,
+inline void fast_arm_runs_two(const FastArmEntry *table, const FastArmRise &s, int tap_a, const double *xa, int na,
                               int tap_b, const double *xb, int nb, double *sum_a, double *sum_b) {
     FastArmAcc<N> acc_a, acc_b;
     FastArmPlace pa(tap_a), pb(tap_b);
@@ -140,10 +140,10 @@ inline void fast_arm_runs_two(const float *coeffs, const FastArmRise &s, int tap
         // Both fractions rise alike: the larger wraps first.
         const int len = fast_min(s.run(fast_max(pa.frac, pb.frac)), n - t);
         if (pa.entry == pb.entry) {
-            fast_arm_run_shared<N, Step>(coeffs, s, pa, pb, xa, xb, len, acc_a, acc_b);
+            fast_arm_run_shared<N, Step>(table, s, pa, pb, xa, xb, len, acc_a, acc_b);
         } else {
-            fast_arm_run_one<N, Step>(coeffs, s, pa, xa, len, acc_a);
-            fast_arm_run_one<N, Step>(coeffs, s, pb, xb, len, acc_b);
+            fast_arm_run_one<N, Step>(table, s, pa, xa, len, acc_a);
+            fast_arm_run_one<N, Step>(table, s, pb, xb, len, acc_b);
         }
         pa.skip(len, s);
         pb.skip(len, s);
@@ -151,8 +151,8 @@ inline void fast_arm_runs_two(const float *coeffs, const FastArmRise &s, int tap
         xb += len * Step;
         t += len;
     }
-    fast_arm_runs_one<N, Step>(coeffs, s, pa, xa, na - n, acc_a);
-    fast_arm_runs_one<N, Step>(coeffs, s, pb, xb, nb - n, acc_b);
+    fast_arm_runs_one<N, Step>(table, s, pa, xa, na - n, acc_a);
+    fast_arm_runs_one<N, Step>(table, s, pb, xb, nb - n, acc_b);
     acc_a.put(sum_a);
     acc_b.put(sum_b);
 }
@@ -160,27 +160,27 @@ inline void fast_arm_runs_two(const float *coeffs, const FastArmRise &s, int tap
 // Two frames of one fractional stride (fast_arm_segments_pay), their left
 // walks together, then their right walks.
 template <int N>
-inline void fast_arm_segmented_two(const float *coeffs, int fixed_step, const FastWalk &l0, const FastWalk &r0,
+inline void fast_arm_segmented_two(const FastArmEntry *table, int fixed_step, const FastWalk &l0, const FastWalk &r0,
                                    const FastWalk &l1, const FastWalk &r1, const FastArmWalks &a,
                                    const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
     const FastArmRise s(fixed_step);
-    fast_arm_runs_two<N, N>(coeffs, s, l0.tap_index, a.xl, a.nl, l1.tap_index, b.xl, b.nl, sa.l, sb.l);
-    fast_arm_runs_two<N, -N>(coeffs, s, r0.tap_index, a.xr, a.nr, r1.tap_index, b.xr, b.nr, sa.r, sb.r);
+    fast_arm_runs_two<N, N>(table, s, l0.tap_index, a.xl, a.nl, l1.tap_index, b.xl, b.nl, sa.l, sb.l);
+    fast_arm_runs_two<N, -N>(table, s, r0.tap_index, a.xr, a.nr, r1.tap_index, b.xr, b.nr, sa.r, sb.r);
 }
 
 // Two frames of two fractional strides (a ramp below 1 where the stride
 // moves between them), each walk run by run at its own stride.
 template <int N>
-inline void fast_arm_segmented_apart(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
-                                     const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
-                                     const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
-                                     FastArmSums<N> &sb) {
+inline void fast_arm_segmented_apart(const FastArmEntry *table, const SINC_FRAME &f0, const SINC_FRAME &f1,
+                                     const FastWalk &l0, const FastWalk &r0, const FastWalk &l1,
+                                     const FastWalk &r1, const FastArmWalks &a, const FastArmWalks &b,
+                                     FastArmSums<N> &sa, FastArmSums<N> &sb) {
     const FastArmRise s0(f0.fixed_step), s1(f1.fixed_step);
     FastArmAcc<N> al, ar, bl, br;
-    fast_arm_runs_one<N, N>(f0.coeffs, s0, FastArmPlace(l0.tap_index), a.xl, a.nl, al);
-    fast_arm_runs_one<N, -N>(f0.coeffs, s0, FastArmPlace(r0.tap_index), a.xr, a.nr, ar);
-    fast_arm_runs_one<N, N>(f1.coeffs, s1, FastArmPlace(l1.tap_index), b.xl, b.nl, bl);
-    fast_arm_runs_one<N, -N>(f1.coeffs, s1, FastArmPlace(r1.tap_index), b.xr, b.nr, br);
+    fast_arm_runs_one<N, N>(table, s0, FastArmPlace(l0.tap_index), a.xl, a.nl, al);
+    fast_arm_runs_one<N, -N>(table, s0, FastArmPlace(r0.tap_index), a.xr, a.nr, ar);
+    fast_arm_runs_one<N, N>(table, s1, FastArmPlace(l1.tap_index), b.xl, b.nl, bl);
+    fast_arm_runs_one<N, -N>(table, s1, FastArmPlace(r1.tap_index), b.xr, b.nr, br);
     al.put(sa.l);
     ar.put(sa.r);
     bl.put(sb.l);
@@ -192,11 +192,11 @@ inline void fast_arm_segmented_apart(const SINC_FRAME &f0, const SINC_FRAME &f1,
 // taken as a compare, rather than the entry and fraction worked out from
 // the table position at every tap.
 struct FastArmStepper {
-    const float *c;
+    const FastArmEntry *c;
     double f;
 
-    FastArmStepper(const float *coeffs, int tap_index)
-        : c(coeffs + (tap_index >> SHIFT_BITS)),
+    FastArmStepper(const FastArmEntry *table, int tap_index)
+        : c(table + (tap_index >> SHIFT_BITS)),
           f(static_cast<double>(tap_index & SINC_FIXED_FRACTION) * SINC_FIXED_UNIT) {}
 
     double next(const FastArmRise &s) {
@@ -215,13 +215,13 @@ struct FastArmStepper {
 // with steppers: the four walks in one loop, then the last tap or two of
 // the longer ones.
 template <int N>
-inline void fast_arm_stepped_two(const SINC_FRAME &f0, const SINC_FRAME &f1, const FastWalk &l0,
-                                 const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
+inline void fast_arm_stepped_two(const FastArmEntry *table, const SINC_FRAME &f0, const SINC_FRAME &f1,
+                                 const FastWalk &l0, const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
                                  const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
                                  FastArmSums<N> &sb) {
     const FastArmRise s0(f0.fixed_step), s1(f1.fixed_step);
-    FastArmStepper wal(f0.coeffs, l0.tap_index), war(f0.coeffs, r0.tap_index);
-    FastArmStepper wbl(f1.coeffs, l1.tap_index), wbr(f1.coeffs, r1.tap_index);
+    FastArmStepper wal(table, l0.tap_index), war(table, r0.tap_index);
+    FastArmStepper wbl(table, l1.tap_index), wbr(table, r1.tap_index);
     FastArmAcc<N> al, ar, bl, br;
     const int n = fast_min(fast_min(a.nl, a.nr), fast_min(b.nl, b.nr));
     const double *xal = a.xl, *xar = a.xr, *xbl = b.xl, *xbr = b.xr;

@@ -80,30 +80,34 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
     // Where one frame has a row and the other not (as an offset comes back
     // for the first time), both are computed: four sums in one loop.
     FastArmSums<N> sa, sb;
+    const FastArmEntry *table = nullptr;
     if (row0 && row1) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_ROWS, 2);
         fast_arm_rows_two<N>(row0, a, row1, b, sa, sb);
+    } else if ((table = fast_arm_entries(cache, f[0].coeffs)) == nullptr) {
+        // No shared copy of the table (no cache): the generic routes.
+        return false;
     } else if (one_stride && (f[0].fixed_step & SINC_FIXED_FRACTION) == 0) {
         const int entries = f[0].fixed_step >> SHIFT_BITS;
         if (fast_arm_same_entries(l0, r0, l1, r1)) {
             SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SHARED, 2);
-            fast_arm_shared_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+            fast_arm_shared_two<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
         } else {
             SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_WHOLE, 2);
             if constexpr (N == 2)
-                fast_arm_whole_two_called<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+                fast_arm_whole_two_called<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
             else
-                fast_arm_whole_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+                fast_arm_whole_two<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
         }
     } else if (one_stride && fast_arm_segments_pay(f[0].fixed_step)) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS, 2);
-        fast_arm_segmented_two<N>(f[0].coeffs, f[0].fixed_step, l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_segmented_two<N>(table, f[0].fixed_step, l0, r0, l1, r1, a, b, sa, sb);
     } else if (fast_arm_segments_pay(f[0].fixed_step) && fast_arm_segments_pay(f[1].fixed_step)) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS_APART, 2);
-        fast_arm_segmented_apart<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_segmented_apart<N>(table, f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
     } else {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_FRACTIONAL, 2);
-        fast_arm_stepped_two<N>(f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_stepped_two<N>(table, f[0], f[1], l0, r0, l1, r1, a, b, sa, sb);
     }
     for (int c = 0; c < N; ++c) {
         out[c] = static_cast<float>(f[0].out_scale * (sa.l[c] + sa.r[c]));
