@@ -13,8 +13,11 @@
 namespace {
 
 // The row of a frame in the cache, filled when the frame's offset comes
-// back (sinc_weights_row_recurs); null when there is none to read. The
-// cache is laid out for the frame's stride already.
+// back (sinc_weights_row_recurs) to an empty slot; null when there is none
+// to read. A row is never replaced: where offsets take turns in a slot (a
+// ratio whose offsets cycle through more slots than the cache has, as
+// 1.001's 1001) each would push out the other's row before it is read
+// again. The cache is laid out for the frame's stride already.
 inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const FastWalk &l, const FastWalk &r,
                                   int *slot) {
     if (!sinc_weights_taps_fit(cache, 0, l.taps + r.taps))
@@ -23,7 +26,7 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
     double *row = sinc_weights_row(cache, *slot);
     if (sinc_weights_row_holds(cache, *slot, f.tap_offset))
         return row;
-    if (!sinc_weights_row_recurs(cache, *slot, f.tap_offset))
+    if (sinc_weights_row_current(cache, *slot) || !sinc_weights_row_recurs(cache, *slot, f.tap_offset))
         return nullptr;
     fast_weights(f.coeffs, l.tap_index, f.fixed_step, l.taps, row);
     fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + l.taps);
@@ -71,9 +74,6 @@ inline bool fast_arm_pair(const SINC_FRAME *f, SINC_WEIGHTS *cache, float *out, 
             int slot0 = 0, slot1 = 0;
             row0 = fast_arm_row(cache, f[0], l0, r0, &slot0);
             row1 = fast_arm_row(cache, f[1], l1, r1, &slot1);
-            // The second frame may have filled the first one's slot.
-            if (row0 && !sinc_weights_row_holds(cache, slot0, f[0].tap_offset))
-                row0 = nullptr;
         }
     }
 
