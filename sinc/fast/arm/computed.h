@@ -37,15 +37,16 @@ struct FastArmWholeWeight {
     double operator()(int t) const { return fast_arm_weight(walk.e - t * entries, walk.fraction); }
 };
 
-// Two frames at a stride of whole entries, each walk from its own entries.
-template <int N>
+// Two frames at a stride of whole entries, each walk from its own entries
+// (Next: fast_arm_next_frame holds).
+template <int N, bool Next = false>
 inline void fast_arm_whole_two(const FastArmEntry *table, int entries, const FastWalk &l0, const FastWalk &r0,
                                const FastWalk &l1, const FastWalk &r1, const FastArmWalks &a,
                                const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
     auto walk = [&](const FastWalk &w) {
         return FastArmWholeWeight{fast_arm_whole_walk(table, w.tap_index), entries};
     };
-    fast_arm_two<N>(walk(l0), walk(r0), a, walk(l1), walk(r1), b, sa, sb);
+    fast_arm_two<N, FastArmWholeWeight, Next>(walk(l0), walk(r0), a, walk(l1), walk(r1), b, sa, sb);
 }
 
 // The same, out of the pair routine: in stereo its registers there would
@@ -55,7 +56,10 @@ template <int N>
                                                  const FastWalk &r0, const FastWalk &l1, const FastWalk &r1,
                                                  const FastArmWalks &a, const FastArmWalks &b, FastArmSums<N> &sa,
                                                  FastArmSums<N> &sb) {
-    fast_arm_whole_two<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
+    if (fast_arm_next_frame<N>(a, b))
+        fast_arm_whole_two<N, true>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
+    else
+        fast_arm_whole_two<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
 }
 
 // Whether two frames' walks read the same entries, at a stride of whole
