@@ -1,4 +1,4 @@
-// The process-wide phase-major copies of the coefficient tables.
+// The process-wide copies of the coefficient tables the kernels read.
 #include "sinc/table_phases.h"
 
 #include <atomic>
@@ -21,6 +21,33 @@ int table_slot(const float *coeffs) {
     return -1;
 }
 
+#if defined(__arm__)
+// A new copy in one block: the header, the guard, the entries. Null on
+// failure.
+const SINC_PHASES *build(const float *coeffs, int half_len, int step) {
+    const std::int64_t guard = static_cast<std::int64_t>(step) + 2;
+    const std::int64_t n = static_cast<std::int64_t>(half_len) + 1;  // entry k reads k + 1
+    void *block = mem_alloc(sizeof(SINC_PHASES) + 16 + static_cast<std::size_t>(guard + n) * sizeof(SINC_WIDE_ENTRY));
+    if (block == nullptr)
+        return nullptr;
+    auto *phases = static_cast<SINC_PHASES *>(block);
+    // Each pair on a cache line.
+    auto *wide = reinterpret_cast<SINC_WIDE_ENTRY *>((reinterpret_cast<std::uintptr_t>(phases + 1) + 15) &
+                                                     ~static_cast<std::uintptr_t>(15)) +
+                 guard;
+    for (std::int64_t k = 0; k < n; ++k) {
+        const float below = coeffs[k];
+        const float diff = coeffs[k + 1] - below;
+        wide[k] = {static_cast<double>(below), static_cast<double>(diff)};
+    }
+    phases->table = coeffs;
+    phases->step = step;
+    phases->len = 0;
+    phases->rows = nullptr;
+    phases->wide = wide;
+    return phases;
+}
+#else
 // A new copy in one block: the header, then the rows. Null on failure.
 const SINC_PHASES *build(const float *coeffs, int half_len, int step) {
     const int n = half_len + 2;
@@ -44,8 +71,11 @@ const SINC_PHASES *build(const float *coeffs, int half_len, int step) {
     phases->step = step;
     phases->len = len;
     phases->rows = rows;
+    phases->wide = nullptr;
     return phases;
 }
+
+#endif
 
 }  // namespace
 

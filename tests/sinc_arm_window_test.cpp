@@ -57,7 +57,7 @@ bool portable_batch_is_plain(const std::vector<SINC_FRAME> &frames, int C) {
     std::vector<double> l(C), r(C);
     run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, C), frames.data(), n, C, l.data(), r.data(), want.data(), nullptr);
     const Table &tab = kTables[2];
-    SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+    SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
     sinc_route_counts_clear();
     run_frames(sinc_kernel_for(SINC_KERNEL_PORTABLE, C), frames.data(), n, C, l.data(), r.data(), got.data(),
                cache);

@@ -361,7 +361,7 @@ protected:
             GTEST_SKIP() << "the Arm routes are in the 32-bit Arm build only";
         std::mt19937 rng(15);
         buffer = random_buffer(static_cast<size_t>(3 * reach + 16), 1, rng);
-        cache = sinc_weights_new(tab.half_len, tab.step);
+        cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
     }
     void TearDown() override { sinc_weights_free(cache); }
 
@@ -393,10 +393,11 @@ TEST_F(SincArmRows, ARowIsFilledOnItsOffsetsSecondVisit) {
     EXPECT_EQ(sinc_weights_rows_in_use(cache), 1);
 }
 
-// Offsets a and b share a slot. a's row is filled; then a pair (a, b) whose
-// b has missed before: b's row replaces a's, and the pair is computed, a
-// not summed from b's weights.
-TEST_F(SincArmRows, APairWhoseSecondFrameReplacesTheFirstOnesRowComputesTheFirst) {
+// Offsets a and b share a slot. a's row is filled; then a pair (b, ...)
+// whose b has missed before: b's row does not replace a's (a filled row
+// stays), and the pairs without both rows are computed, a never summed
+// from b's weights.
+TEST_F(SincArmRows, AnOffsetSharingAFilledSlotLeavesItsRowAndIsComputed) {
     const double a = 0.37, b = 0.3701, elsewhere = 0.8;
     ASSERT_TRUE(batch_is_plain({a, a, a, a}));
     const std::vector<SINC_FRAME> f = frames({b, elsewhere, a, b});
@@ -404,7 +405,9 @@ TEST_F(SincArmRows, APairWhoseSecondFrameReplacesTheFirstOnesRowComputesTheFirst
         << "a and b share a slot";
     EXPECT_TRUE(batch_is_plain({b, elsewhere, a, b}));
     EXPECT_EQ(sinc_route_count(SINC_ROUTE_ARM_TWO_WHOLE), 4) << "the routes taken were" << route_counts();
-    EXPECT_EQ(sinc_weights_rows_in_use(cache), 1) << "b's row in a's slot";
+    EXPECT_EQ(sinc_weights_rows_in_use(cache), 1) << "a's row alone in the slot";
+    EXPECT_TRUE(sinc_weights_row_holds(cache, sinc_weights_row_slot(cache, f[2].tap_offset), f[2].tap_offset))
+        << "a's row kept";
 }
 
 // Through the Arm routes no row is filled at a ratio whose offsets never
@@ -421,7 +424,7 @@ TEST_F(SincArmRows, NoRowIsFilledWhereOffsetsNeverRepeat) {
                     random_buffer(static_cast<size_t>(3 * reach + count + 8), C, rng);
                 const std::vector<SINC_FRAME> frames =
                     driver_frames(buffer.data(), tab, ratio, ratio, count, reach, 0.37, C);
-                SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step);
+                SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
                 std::vector<float> want(frames.size() * C), got(want.size());
                 double l[2], r[2];
                 run_frames(sinc_kernel_for(SINC_KERNEL_PLAIN, C), frames.data(), count, C, l, r, want.data(), nullptr);

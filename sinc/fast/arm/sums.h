@@ -72,6 +72,16 @@ inline void fast_arm_tail(FastArmAcc<N> &acc, const Weight &weight, int n, const
     }
 }
 
+// Whether b's walks lie one input frame past a's, as those of consecutive
+// frames at a ratio near 1 mostly do: then (Next) b's samples are read at a
+// fixed distance from a's, which spares a pointer update a tap in the
+// stereo loop of whole strides (mono loads step their own pointers for
+// nothing, and the pair routine's own stereo loops grew costlier with it).
+template <int N>
+inline bool fast_arm_next_frame(const FastArmWalks &a, const FastArmWalks &b) {
+    return b.xl == a.xl + N && b.xr == a.xr + N;
+}
+
 // Tap t's weight from a row.
 struct FastArmRowWeight {
     const double *w;
@@ -80,20 +90,32 @@ struct FastArmRowWeight {
 
 // Two frames, their four walks in one loop, then each walk's last tap or
 // two (tap counts close). wal(t), war(t), wbl(t) and wbr(t) give tap t's
-// weight of each walk: from a row, or computed as it goes (computed.h).
-// Always inlined: called out of line (as the pair routine grows) it costs
-// its arguments and reloads a frame pair at a time.
-template <int N, class Weight>
+// weight of each walk: from a row, or computed as it goes (computed.h);
+// Next where fast_arm_next_frame holds. Always inlined: called out of line
+// (as the pair routine grows) it costs its arguments and reloads a frame
+// pair at a time.
+template <int N, class Weight, bool Next = false>
 [[gnu::always_inline]] inline void fast_arm_two(const Weight &wal, const Weight &war, const FastArmWalks &a, const Weight &wbl,
                          const Weight &wbr, const FastArmWalks &b, FastArmSums<N> &sa, FastArmSums<N> &sb) {
     const double *const xal = a.xl, *const xar = a.xr, *const xbl = b.xl, *const xbr = b.xr;
     FastArmAcc<N> al, ar, bl, br;
     const int n = fast_min(fast_min(a.nl, a.nr), fast_min(b.nl, b.nr));
-    for (int t = 0; t < n; ++t) {
-        al.add(wal(t), xal + t * N);
-        ar.add(war(t), xar - t * N);
-        bl.add(wbl(t), xbl + t * N);
-        br.add(wbr(t), xbr - t * N);
+    if constexpr (Next) {
+        // One pointer per side, b's samples a frame on.
+        const double *pl = xal, *pr = xar;
+        for (int t = 0; t < n; ++t, pl += N, pr -= N) {
+            al.add(wal(t), pl);
+            ar.add(war(t), pr);
+            bl.add(wbl(t), pl + N);
+            br.add(wbr(t), pr + N);
+        }
+    } else {
+        for (int t = 0; t < n; ++t) {
+            al.add(wal(t), xal + t * N);
+            ar.add(war(t), xar - t * N);
+            bl.add(wbl(t), xbl + t * N);
+            br.add(wbr(t), xbr - t * N);
+        }
     }
     fast_arm_tail<N, N>(al, wal, n, xal + n * N, a.nl - n);
     fast_arm_tail<N, -N>(ar, war, n, xar - n * N, a.nr - n);

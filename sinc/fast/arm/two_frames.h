@@ -13,8 +13,11 @@
 namespace {
 
 // The row of a frame in the cache, filled when the frame's offset comes
-// back (sinc_weights_row_recurs); null when there is none to read. The
-// cache is laid out for the frame's stride already.
+// back (sinc_weights_row_recurs) to an empty slot; null when there is none
+// to read. A row is never replaced: where offsets take turns in a slot (a
+// ratio whose offsets cycle through more slots than the cache has, as
+// 1.001's 1001) each would push out the other's row before it is read
+// again. The cache is laid out for the frame's stride already.
 inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const FastWalk &l, const FastWalk &r,
                                   int *slot) {
     if (!sinc_weights_taps_fit(cache, 0, l.taps + r.taps))
@@ -23,7 +26,7 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
     double *row = sinc_weights_row(cache, *slot);
     if (sinc_weights_row_holds(cache, *slot, f.tap_offset))
         return row;
-    if (!sinc_weights_row_recurs(cache, *slot, f.tap_offset))
+    if (sinc_weights_row_current(cache, *slot) || !sinc_weights_row_recurs(cache, *slot, f.tap_offset))
         return nullptr;
     fast_weights(f.coeffs, l.tap_index, f.fixed_step, l.taps, row);
     fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + l.taps);
@@ -71,39 +74,40 @@ inline bool fast_arm_pair(FastFrames f, SINC_WEIGHTS *cache, float *out, double 
             int slot0 = 0, slot1 = 0;
             row0 = fast_arm_row(cache, f[0], l0, r0, &slot0);
             row1 = fast_arm_row(cache, f[1], l1, r1, &slot1);
-            // The second frame may have filled the first one's slot.
-            if (row0 && !sinc_weights_row_holds(cache, slot0, f[0].tap_offset))
-                row0 = nullptr;
         }
     }
 
     // Where one frame has a row and the other not (as an offset comes back
     // for the first time), both are computed: four sums in one loop.
     FastArmSums<N> sa, sb;
+    const FastArmEntry *table = nullptr;
     if (row0 && row1) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_ROWS, 2);
         fast_arm_rows_two<N>(row0, a, row1, b, sa, sb);
+    } else if ((table = fast_arm_entries(cache, f[0].coeffs)) == nullptr) {
+        // No shared copy of the table (no cache): the generic routes.
+        return false;
     } else if (one_stride && (f[0].fixed_step & SINC_FIXED_FRACTION) == 0) {
         const int entries = f[0].fixed_step >> SHIFT_BITS;
         if (fast_arm_same_entries(l0, r0, l1, r1)) {
             SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SHARED, 2);
-            fast_arm_shared_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+            fast_arm_shared_two<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
         } else {
             SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_WHOLE, 2);
             if constexpr (N == 2)
-                fast_arm_whole_two_called<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+                fast_arm_whole_two_called<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
             else
-                fast_arm_whole_two<N>(f[0].coeffs, entries, l0, r0, l1, r1, a, b, sa, sb);
+                fast_arm_whole_two<N>(table, entries, l0, r0, l1, r1, a, b, sa, sb);
         }
     } else if (one_stride && fast_arm_segments_pay(f[0].fixed_step)) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS, 2);
-        fast_arm_segmented_two<N>(f[0].coeffs, f[0].fixed_step, l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_segmented_two<N>(table, f[0].fixed_step, l0, r0, l1, r1, a, b, sa, sb);
     } else if (fast_arm_segments_pay(f[0].fixed_step) && fast_arm_segments_pay(f[1].fixed_step)) {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_SEGMENTS_APART, 2);
-        fast_arm_segmented_apart<N>(f, l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_segmented_apart<N>(table, f, l0, r0, l1, r1, a, b, sa, sb);
     } else {
         SINC_COUNT_ROUTE(SINC_ROUTE_ARM_TWO_FRACTIONAL, 2);
-        fast_arm_stepped_two<N>(f, l0, r0, l1, r1, a, b, sa, sb);
+        fast_arm_stepped_two<N>(table, f, l0, r0, l1, r1, a, b, sa, sb);
     }
     for (int c = 0; c < N; ++c) {
         out[c] = static_cast<float>(f[0].out_scale * (sa.l[c] + sa.r[c]));
