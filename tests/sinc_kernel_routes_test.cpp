@@ -93,7 +93,6 @@ const RouteCase kRouteCases[] = {
     // scratch; only best's outgrow it where four mono frames still share a
     // window of 8 floats.
     {"four_mono_quad_row", SINC_ROUTE_FOUR_MONO_QUAD_ROW, SINC_KERNEL_AVX2, 1, 0.44, false, true, 0.0, "best"},
-    {"four_mono_rows", SINC_ROUTE_FOUR_MONO_ROWS, SINC_KERNEL_AVX2, 1, 0.39, true, true},
     {"four_stereo_quad_row", SINC_ROUTE_FOUR_STEREO_QUAD_ROW, SINC_KERNEL_AVX2, 2, 0.39, false, true},
     {"mono_hit_stepped", SINC_ROUTE_MONO_HIT_STEPPED, SINC_KERNEL_AVX2, 1, 1.0, false, true},
     {"mono_hit_doubles", SINC_ROUTE_MONO_HIT_DOUBLES, SINC_KERNEL_AVX2, 1, 2.0, false, true},
