@@ -8,6 +8,7 @@
 #include "parallel/input_window.h"
 #include "parallel/piece_pool.h"
 #include "parallel/piece_writer.h"
+#include "parallel/read_ahead.h"
 #include "parallel/sinc_piece.h"
 
 namespace {
@@ -25,16 +26,19 @@ struct Stream {
 
 // The serial stream itself: one converter, the serial loop, each call's
 // output to the sink.
-int convert_serially(SRC_STATE *state, SerialFeed &feed, long room, int channels, const FrameSink &sink,
-                     ParallelTotals &totals) {
+int convert_serially(SRC_STATE *state, SerialFeed &feed, long room, int channels, const FrameStage &stage,
+                     const StagedSink &sink, ParallelTotals &totals) {
     std::unique_ptr<float[]> out(new float[static_cast<std::size_t>(room) * static_cast<std::size_t>(channels)]);
+    std::unique_ptr<StagedFrames> staged;
     while (!feed.drained()) {
         long made = 0;
         const int code = feed.call(state, out.get(), room, made);
         if (code != SRC_E_OK)
             return code;
         if (made > 0) {
-            sink(out.get(), made);
+            if (stage)
+                stage(out.get(), made, totals.frames_out, staged);
+            sink(out.get(), made, staged.get());
             totals.frames_out += made;
         }
     }
@@ -46,7 +50,8 @@ int convert_serially(SRC_STATE *state, SerialFeed &feed, long room, int channels
 // call (the serial loop's own where the cut of its input depends on it).
 // The calling thread walks and reads, the pool converts, the writer writes.
 int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dry_room, InputWindow &input,
-                      const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
+                      const FrameStage &stage, const StagedSink &sink, const ParallelOptions &options,
+                      ParallelTotals &totals) {
     const long C = s.channels;
     const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(s.channels, s.ratio);
     const int history = sinc_piece_history_frames(dry, s.ratio);
@@ -59,7 +64,7 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
     // come back through the writer for their buffers (a fresh buffer costs a
     // page fault per page, on this thread).
     std::vector<std::unique_ptr<Piece>> owned;
-    PiecePool pool(options.threads, s.converter, s.channels, s.ratio, history);
+    PiecePool pool(options.threads, s.converter, s.channels, s.ratio, history, stage);
     PieceWriter writer(pool, sink, static_cast<std::size_t>(options.threads) * 3);
     auto fresh_piece = [&]() -> Piece * {
         Piece *p = writer.take_spare();
@@ -70,6 +75,7 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
         p->start = PieceStart{};
         p->done = false;
         p->code = 0;
+        p->thrown = nullptr;
         return p;
     };
 
@@ -159,7 +165,8 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
 }
 
 int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, InputWindow &input,
-            const FrameSink &sink, const ParallelOptions &options, ParallelTotals &totals) {
+            const FrameStage &stage, const StagedSink &sink, const ParallelOptions &options,
+            ParallelTotals &totals) {
     // The library would refuse the ratio at the first call; refused here, it
     // sizes no buffer.
     if (!src_is_valid_ratio(s.ratio))
@@ -169,9 +176,9 @@ int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, 
     if (!state)
         return error;
     if (options.threads <= 1 || !sinc_piece_is_sinc(state.get()))
-        return convert_serially(state.get(), feed, serial_room, s.channels, sink, totals);
+        return convert_serially(state.get(), feed, serial_room, s.channels, stage, sink, totals);
     sinc_piece_make_dry(state.get());
-    return convert_in_pieces(s, state.get(), feed, dry_room, input, sink, options, totals);
+    return convert_in_pieces(s, state.get(), feed, dry_room, input, stage, sink, options, totals);
 }
 
 }  // namespace
@@ -188,7 +195,22 @@ long parallel_piece_frames(int channels, double ratio) {
 int parallel_convert_read(int converter, int channels, double ratio, FrameSource source, const FrameSink &sink,
                           const ParallelOptions &options, std::function<void(long long)> progress,
                           ParallelTotals *totals) {
+    const StagedSink plain = [&sink](const float *frames, long count, StagedFrames *) { sink(frames, count); };
+    return parallel_convert_read(converter, channels, ratio, std::move(source), FrameStage(), plain, options,
+                                 std::move(progress), totals);
+}
+
+int parallel_convert_read(int converter, int channels, double ratio, FrameSource source, const FrameStage &stage,
+                          const StagedSink &sink, const ParallelOptions &options,
+                          std::function<void(long long)> progress, ParallelTotals *totals) {
     InputWindow input(channels > 0 ? channels : 1);
+    // On several threads the input is read and decoded on one of its own,
+    // beside the walk; it comes out in the same cut all the same.
+    std::unique_ptr<ReadAhead> ahead;
+    if (options.threads > 1 && channels > 0) {
+        ahead = std::make_unique<ReadAhead>(std::move(source), channels);
+        source = [&ahead](float *into, long frames) { return ahead->read(into, frames); };
+    }
     // Pieces see the input as the serial loop reads it.
     FrameSource kept = [&input, &source](float *into, long frames) {
         const long got = source(into, frames);
@@ -198,7 +220,7 @@ int parallel_convert_read(int converter, int channels, double ratio, FrameSource
     SerialFeed feed = SerialFeed::read_blocks(std::move(kept), channels, ratio, std::move(progress));
     ParallelTotals counted;
     const long room = read_block_out_frames(ratio);
-    const int code = convert({converter, channels, ratio}, feed, room, room, input, sink, options, counted);
+    const int code = convert({converter, channels, ratio}, feed, room, room, input, stage, sink, options, counted);
     counted.frames_in = feed.frames_read();
     if (totals != nullptr)
         *totals = counted;
@@ -213,8 +235,9 @@ int parallel_convert_whole(int converter, int channels, double ratio, const floa
     // Every call offers all the input left, so the room of a call moves no
     // cut of the input, and the walk may end its calls where pieces end.
     const long piece_frames = options.piece_frames > 0 ? options.piece_frames : parallel_piece_frames(channels, ratio);
+    const StagedSink plain = [&sink](const float *made, long count, StagedFrames *) { sink(made, count); };
     const int code = convert({converter, channels, ratio}, feed, whole_input_out_frames(frames, ratio),
-                             piece_frames, input, sink, options, counted);
+                             piece_frames, input, FrameStage(), plain, options, counted);
     counted.frames_in = frames;
     if (totals != nullptr)
         *totals = counted;

@@ -27,6 +27,7 @@
 
 #include <functional>
 
+#include "parallel/frame_stage.h"
 #include "parallel/serial_feed.h"
 
 // Takes `frames` output frames; called on the calling thread, in order.
@@ -59,6 +60,11 @@ struct ParallelTotals {
 int parallel_convert_read(int converter, int channels, double ratio, FrameSource source, const FrameSink &sink,
                           const ParallelOptions &options, std::function<void(long long)> progress,
                           ParallelTotals *totals);
+
+// The same with a stage between the conversion and the sink.
+int parallel_convert_read(int converter, int channels, double ratio, FrameSource source, const FrameStage &stage,
+                          const StagedSink &sink, const ParallelOptions &options,
+                          std::function<void(long long)> progress, ParallelTotals *totals);
 
 // A whole input in memory, as the serial loop that offers all of it at every
 // call converts it (SerialFeed::whole_input).

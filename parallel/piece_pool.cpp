@@ -1,8 +1,9 @@
 #include "parallel/piece_pool.h"
 
-
-PiecePool::PiecePool(int workers, int converter, int channels, double ratio, int history_frames)
-    : converter_(converter), channels_(channels), ratio_(ratio), history_frames_(history_frames) {
+PiecePool::PiecePool(int workers, int converter, int channels, double ratio, int history_frames,
+                     FrameStage stage)
+    : converter_(converter), channels_(channels), ratio_(ratio), history_frames_(history_frames),
+      stage_(std::move(stage)) {
     threads_.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back([this] { work(); });
@@ -46,9 +47,22 @@ void PiecePool::work() {
             queue_.pop_front();
         }
         const int code = convert(state, *piece);
+        std::exception_ptr thrown;
+        if (code == SRC_E_OK && stage_) {
+#if defined(__cpp_exceptions)
+            try {
+                stage_(piece->out_data, piece->start.out_count, piece->start.out_start, piece->staged);
+            } catch (...) {
+                thrown = std::current_exception();
+            }
+#else
+            stage_(piece->out_data, piece->start.out_count, piece->start.out_start, piece->staged);
+#endif
+        }
         {
             std::lock_guard<std::mutex> hold(lock_);
             piece->code = code;
+            piece->thrown = thrown;
             piece->done = true;
         }
         done_.notify_all();

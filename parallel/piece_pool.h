@@ -5,10 +5,13 @@
 
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "parallel/frame_stage.h"
 #include "parallel/piece_convert.h"
 #include "quilvane.h"
 
@@ -23,22 +26,27 @@ struct Piece {
     // Where the frames go: `out`, or the caller's output in place.
     std::vector<float> out;
     float *out_data = nullptr;
+    // What the stage made of the frames, kept for the next use of the piece.
+    std::unique_ptr<StagedFrames> staged;
 
     // Written by the worker, read by the owner once `done` (under the pool's lock).
     bool done = false;
     int code = 0;
+    std::exception_ptr thrown;  // by the stage
 };
 
 class PiecePool {
 public:
-    PiecePool(int workers, int converter, int channels, double ratio, int history_frames);
+    // `stage` (may be empty) runs on each piece's frames once they are made.
+    PiecePool(int workers, int converter, int channels, double ratio, int history_frames, FrameStage stage);
     // Lets the workers finish the piece at hand, then joins them.
     ~PiecePool();
     PiecePool(const PiecePool &) = delete;
     PiecePool &operator=(const PiecePool &) = delete;
 
     void submit(Piece *piece);
-    // Waits until the piece is done and returns its code.
+    // Waits until the piece is done and returns its code (SRC_E_OK when only
+    // the stage failed: see the piece's `thrown`).
     int wait(Piece *piece);
 
 private:
@@ -49,6 +57,7 @@ private:
     const int channels_;
     const double ratio_;
     const int history_frames_;
+    const FrameStage stage_;
 
     std::mutex lock_;
     std::condition_variable wake_;   // a piece was queued, or the pool stops

@@ -67,17 +67,22 @@ void PieceWriter::work() {
         }
         const int code = pool_.wait(piece);
         bool ok = code == 0;
+        if (ok && piece->thrown) {
+            std::lock_guard<std::mutex> hold(lock_);
+            thrown_ = piece->thrown;
+            ok = false;
+        }
         if (ok) {
 #if defined(__cpp_exceptions)
             try {
-                sink_(piece->out_data, piece->start.out_count);
+                sink_(piece->out_data, piece->start.out_count, piece->staged.get());
             } catch (...) {
                 std::lock_guard<std::mutex> hold(lock_);
                 thrown_ = std::current_exception();
                 ok = false;
             }
 #else
-            sink_(piece->out_data, piece->start.out_count);
+            sink_(piece->out_data, piece->start.out_count, piece->staged.get());
 #endif
         }
         {

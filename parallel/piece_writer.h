@@ -17,7 +17,7 @@
 
 class PieceWriter {
 public:
-    using Sink = std::function<void(const float *, long)>;
+    using Sink = StagedSink;
 
     // At most `most_in_flight` pieces are handed on and not yet written.
     PieceWriter(PiecePool &pool, const Sink &sink, std::size_t most_in_flight);
@@ -34,8 +34,8 @@ public:
     // A written piece, for its buffers, or null.
     Piece *take_spare();
     // Waits until every piece handed on is written. Returns SRC_E_OK or the
-    // code of a piece that failed; an exception the sink threw is thrown
-    // again here.
+    // code of a piece that failed; an exception the stage or the sink threw
+    // is thrown again here.
     int finish();
     long long frames_written();
 

@@ -16,6 +16,7 @@
 #include "parallel/parallel_stream.h"
 #include "parallel/input_window.h"
 #include "parallel/piece_walk.h"
+#include "parallel/read_ahead.h"
 #include "quilvane.h"
 #include "sinc_test_util.h"
 #include "valid_ratio.h"
@@ -301,10 +302,9 @@ TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
     const int threads = 3;
     std::atomic<long long> read{0}, written{0};
     long long most_ahead = 0;
-    std::vector<float> block(4096 * channels, 0.25f);
     auto source = [&](float *into, long wanted) {
         const long got = std::min<long>(wanted, frames - read.load());
-        std::memcpy(into, block.data(), got * channels * sizeof(float));
+        std::fill(into, into + got * channels, 0.25f);
         read += got;
         // Input frames read beyond those the written output has passed.
         most_ahead = std::max(most_ahead, read.load() - static_cast<long long>(written.load() / ratio));
@@ -319,8 +319,9 @@ TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
               SRC_E_OK);
     EXPECT_EQ(totals.frames_in, frames);
     // 3 pieces per thread in flight and two more being read, each piece's
-    // input, and a block: far below the stream.
-    const long long bound = (3 * threads + 3) * static_cast<long long>(piece / ratio) + 2 * 4096;
+    // input, a block, and the chunks read ahead: far below the stream.
+    const long long bound = (3 * threads + 3) * static_cast<long long>(piece / ratio) + 2 * 4096 +
+                            (kReadAheadChunks + 1) * read_ahead_chunk_frames(channels);
     EXPECT_LE(most_ahead, bound);
     EXPECT_GT(written.load(), 0);
 }
@@ -330,17 +331,17 @@ TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
 TEST(ParallelStream, ThrowsOfTheSinkAndTheSourceComeThrough) {
     struct Throw {
         bool in_sink;
-        long after;  // calls that succeed first
+        long after;  // sink calls that succeed first; source: frames read first, at least
         int threads;
     };
-    const Throw cases[] = {{true, 0, 4}, {true, 5, 4}, {true, 3, 1}, {false, 0, 4}, {false, 7, 4}, {false, 2, 1}};
+    const Throw cases[] = {{true, 0, 4},     {true, 5, 4},      {true, 3, 1},
+                           {false, 0, 4},    {false, 90000, 4}, {false, 9000, 1}};
     const long frames = 200000;
     const auto in = noise(frames, 2, 3u);
     for (const Throw &t : cases) {
-        long calls = 0;
         long read = 0;
         auto source = [&](float *into, long wanted) -> long {
-            if (!t.in_sink && calls++ == t.after)
+            if (!t.in_sink && read >= t.after)
                 throw std::runtime_error("source");
             const long got = std::min(wanted, frames - read);
             std::memcpy(into, in.data() + read * 2, got * 2 * sizeof(float));

@@ -78,6 +78,13 @@ TpdfDither::TpdfDither(int channels, std::uint64_t seed) : state_(static_cast<si
         state_[c] = splitmix_mix(seed + c * kGolden);
 }
 
+TpdfDither::TpdfDither(int channels, std::uint64_t seed, std::int64_t frame) : TpdfDither(channels, seed) {
+    // The generator's state only ever grows by kGolden, modulo 2^64.
+    const std::uint64_t skip = 2u * static_cast<std::uint64_t>(frame) * kGolden;
+    for (std::uint64_t &state : state_)
+        state += skip;
+}
+
 double TpdfDither::next(int channel) {
     std::uint64_t &state = state_[static_cast<size_t>(channel)];
     const double a = uniform(state);

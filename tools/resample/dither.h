@@ -46,6 +46,10 @@ class TpdfDither {
 public:
     // Channel c starts its generator at mix(seed + c x 0x9E3779B97F4A7C15).
     TpdfDither(int channels, std::uint64_t seed);
+    // The generators as they stand after `frame` frames: each value steps a
+    // channel's generator twice, so frame k's come from its start plus 2k
+    // steps. Pieces of a stream dithered apart get the stream's own noise.
+    TpdfDither(int channels, std::uint64_t seed, std::int64_t frame);
     // The next value for `channel`, in output steps: within [-1, 1), of
     // triangular density.
     double next(int channel);

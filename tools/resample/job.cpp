@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <future>
 
 #include "converters.h"
 #include "failure.h"
@@ -18,6 +19,7 @@
 #include "pass_through.h"
 #include "premature_end.h"
 #include "processors.h"
+#include "sample_encoder.h"
 #include "sample_io.h"
 #include "sf_info.h"
 #include "sndfile_io.h"
@@ -76,24 +78,33 @@ struct Transfer {
 };
 
 // One pass over the input through the floats: its frames converted (or
-// copied at its rate) into `write`. Returns the frames in and out.
+// copied at its rate), encoded beside the conversion and handed to `write`
+// in order. Returns the frames in and out.
 StreamResult float_pass(const Options &opt, const InputFile &input, const JobReport &report,
-                        NonFiniteGuard &guard, const FrameSink &write,
+                        NonFiniteGuard &guard, const SampleEncoder &encoder, const EncodedSink &write,
                         const std::function<void(std::int64_t)> &advance) {
     const int channels = report.channels;
     FrameReader reader(input.handle(), input.info().format, channels, guard);
     const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
+    const FrameStage stage = encoder.stage();
+    const StagedFrameSink every = [&write](const float *, long, StagedFrames *staged) {
+        const auto &frames = static_cast<const EncodedFrames &>(*staged);
+        SampleTally tally = frames.head;
+        tally.add(frames.last);
+        write(frames, 0, frames.frames, tally);
+    };
     if (report.passed_through) {
-        const std::int64_t frames = copy_frames(channels, source, write, advance);
+        const std::int64_t frames = copy_frames(channels, source, stage, every, advance);
         return {frames, frames};
     }
     const int threads = opt.threads > 0 ? opt.threads : usable_processors();
     if (opt.length == LengthChoice::kAll)
-        return convert_stream(opt.converter, channels, report.ratio, threads, source, write, advance);
-    ExactLength exact(channels, write);
+        return convert_stream(opt.converter, channels, report.ratio, threads, source, stage, every, advance);
+    ExactLength exact(encoder, write);
     StreamResult result = convert_stream(
-        opt.converter, channels, report.ratio, threads, source,
-        [&exact](const float *in, long n) { exact.take(in, n); }, advance);
+        opt.converter, channels, report.ratio, threads, source, stage,
+        [&exact](const float *, long, StagedFrames *staged) { exact.take(static_cast<const EncodedFrames &>(*staged)); },
+        advance);
     result.frames_out = exact.finish(opt.ratio ? expected_frames(result.frames_in, *opt.ratio)
                                                : expected_frames(result.frames_in, report.in_rate,
                                                                  report.out_rate));
@@ -108,15 +119,15 @@ double guard_gain(const Options &opt, const InputFile &input, const JobReport &r
         throw Failure("--guard reads the input twice, and " + display_name(input.path(), false) +
                       " cannot be read again (give it as a file)");
     NonFiniteGuard guard(display_name(input.path(), false), report.channels, opt.non_finite);
-    Level measured(1.0);
-    const long channels = report.channels;
-    float_pass(opt, input, report, guard,
-               [&measured, channels](const float *in, long n) { measured.apply(in, n * channels); },
+    const SampleEncoder measure(0, report.channels, 1.0, std::nullopt);
+    SampleTally measured;
+    float_pass(opt, input, report, guard, measure,
+               [&measured](const EncodedFrames &, long, long, const SampleTally &tally) { measured.add(tally); },
                [](std::int64_t) {});
     if (sf_seek(input.handle(), 0, SEEK_SET) != 0)
         throw Failure("--guard cannot read " + display_name(input.path(), false) + " again: " +
                       sndfile_text(input.handle()));
-    return guarded_factor(factor, measured.peak(), clip_ceiling(report.format & SF_FORMAT_SUBMASK));
+    return guarded_factor(factor, measured.peak, clip_ceiling(report.format & SF_FORMAT_SUBMASK));
 }
 
 // Moves the samples from the input to the output: copied exactly, copied
@@ -138,21 +149,24 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
     if (opt.guard)
         moved.gain_factor = guard_gain(opt, input, report, moved.gain_factor);
     // The dither's seed is the input's content, read once more for it, so
-    // that no two files share noise.
-    FrameWriter writer(output.handle(), report.format, channels,
-                       dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK)
-                           ? std::optional<std::uint64_t>(dither_seed_of(input.descriptor()))
-                           : std::nullopt);
-    Level level(moved.gain_factor);
-    const FrameSink write = [&writer, &level, channels](const float *in, long n) {
-        writer.write(level.apply(in, n * channels), n);
-    };
-    const StreamResult result = float_pass(opt, input, report, guard, write, advance);
+    // that no two files share noise: on a thread of its own, beside the
+    // reading and converting, which do not need it.
+    std::optional<std::shared_future<std::uint64_t>> seed;
+    if (dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK))
+        seed = std::async(std::launch::async, dither_seed_of, input.descriptor()).share();
+    const SampleEncoder encoder(report.format, channels, moved.gain_factor, seed);
+    FrameWriter writer(output.handle(), encoder);
+    const StreamResult result = float_pass(
+        opt, input, report, guard, encoder,
+        [&writer](const EncodedFrames &frames, long from, long count, const SampleTally &tally) {
+            writer.write(frames, from, count, tally);
+        },
+        advance);
     moved.frames_in = result.frames_in;
     moved.frames_out = result.frames_out;
-    moved.clipped = writer.clipped();
+    moved.clipped = writer.tally().clipped;
     moved.non_finite_warning = guard.warning();
-    moved.peak = level.peak();
+    moved.peak = writer.tally().peak;
     return moved;
 }
 
