@@ -8,9 +8,15 @@ InputWindow::InputWindow(const float *in, long frames, int channels) : channels_
 }
 
 void InputWindow::append(const float *frames, long count) {
-    if (whole_ != nullptr || count <= 0)
+    if (whole_ != nullptr || !keeping_ || count <= 0)
         return;
     kept_.insert(kept_.end(), frames, frames + static_cast<std::size_t>(count) * channels_);
+}
+
+void InputWindow::stop_keeping() {
+    keeping_ = false;
+    kept_ = std::vector<float>();
+    skip_ = 0;
 }
 
 void InputWindow::drop_before(long long frame) {

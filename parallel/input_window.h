@@ -14,6 +14,9 @@ public:
     InputWindow(const float *in, long frames, int channels);
 
     void append(const float *frames, long count);
+    // Nothing appended is kept from now on: a stream converted serially
+    // needs no input behind its converter.
+    void stop_keeping();
     // Frames before `frame` are no longer needed.
     void drop_before(long long frame);
     // Frames [from, to) of the stream into `dst`, with zeros for frames
@@ -32,6 +35,7 @@ private:
     std::vector<float> kept_;
     long long first_ = 0;   // stream frame of kept_[skip_ x channels]
     long long skip_ = 0;    // frames at the front of kept_ already dropped
+    bool keeping_ = true;
 };
 
 #endif

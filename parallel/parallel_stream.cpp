@@ -175,8 +175,10 @@ int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, 
     Converter state(src_new(s.converter, s.channels, &error));
     if (!state)
         return error;
-    if (options.threads <= 1 || !sinc_piece_is_sinc(state.get()))
+    if (options.threads <= 1 || !sinc_piece_is_sinc(state.get())) {
+        input.stop_keeping();
         return convert_serially(state.get(), feed, serial_room, s.channels, stage, sink, totals);
+    }
     sinc_piece_make_dry(state.get());
     return convert_in_pieces(s, state.get(), feed, dry_room, input, stage, sink, options, totals);
 }

@@ -12,6 +12,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "parallel/parallel_stream.h"
 #include "parallel/input_window.h"
@@ -325,6 +328,42 @@ TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
     EXPECT_LE(most_ahead, bound);
     EXPECT_GT(written.load(), 0);
 }
+
+#if defined(__GLIBC__)
+// The heap in use stays bounded whatever the stream's length, on the
+// calling thread as well as in pieces, and for the converters that are
+// never cut into pieces: no copy of the input is kept behind a serial
+// converter.
+TEST(ParallelStream, HeapStaysBoundedOnEveryPath) {
+    const long frames = 1L << 24;  // 64 MB of mono floats
+    const struct {
+        int converter, threads;
+    } cases[] = {{SRC_CONV_SINC_FASTEST, 1}, {SRC_CONV_SINC_FASTEST, 3}, {SRC_CONV_ZOH, 3}};
+    const auto in_use = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<long long>(m.uordblks + m.hblkhd);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("converter " + std::to_string(c.converter) + ", " + std::to_string(c.threads) + " threads");
+        const long long before = in_use();
+        long long most = 0;
+        long read = 0;
+        auto source = [&](float *into, long wanted) {
+            const long got = std::min(wanted, frames - read);
+            std::fill(into, into + got, 0.125f);
+            read += got;
+            return got;
+        };
+        ParallelOptions options;
+        options.threads = c.threads;
+        ASSERT_EQ(parallel_convert_read(c.converter, 1, 0.5, source,
+                                        [&](const float *, long) { most = std::max(most, in_use() - before); },
+                                        options, {}, nullptr),
+                  SRC_E_OK);
+        EXPECT_LT(most, 24LL << 20);
+    }
+}
+#endif
 
 // A sink or a source that throws ends the conversion with its exception,
 // at any piece, on any thread count: nothing hangs, nothing is left running.
