@@ -64,8 +64,15 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
     // come back through the writer for their buffers (a fresh buffer costs a
     // page fault per page, on this thread).
     std::vector<std::unique_ptr<Piece>> owned;
-    PiecePool pool(options.threads, s.converter, s.channels, s.ratio, history, stage);
-    PieceWriter writer(pool, sink, static_cast<std::size_t>(options.threads) * 3);
+    // A few pieces per worker in flight; while the stage waits, as many as
+    // its memory allows (each holds its input and its output).
+    const std::size_t most_in_flight = static_cast<std::size_t>(options.threads) * 3;
+    const double piece_bytes = static_cast<double>(C) * sizeof(float) *
+                               (static_cast<double>(piece_frames) * (1.0 + 1.0 / s.ratio) + 2.0 * history);
+    const auto most_waiting = std::max(
+        most_in_flight, static_cast<std::size_t>(static_cast<double>(options.stage_wait_bytes) / piece_bytes));
+    PiecePool pool(options.threads, s.converter, s.channels, s.ratio, history, stage, options.stage_ready);
+    PieceWriter writer(pool, sink, most_in_flight, most_waiting, options.stage_ready);
     auto fresh_piece = [&]() -> Piece * {
         Piece *p = writer.take_spare();
         if (p == nullptr) {

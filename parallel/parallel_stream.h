@@ -25,6 +25,7 @@
 #ifndef QUILVANE_PARALLEL_PARALLEL_STREAM_H
 #define QUILVANE_PARALLEL_PARALLEL_STREAM_H
 
+#include <cstddef>
 #include <functional>
 
 #include "parallel/frame_stage.h"
@@ -47,6 +48,13 @@ struct ParallelOptions {
     // buffers of the facility's own. Null: always those.
     float *out = nullptr;
     long long out_frames = 0;
+    // Whether the stage can run without waiting (for something found beside
+    // the conversion, say); empty: always. While it cannot, the workers go
+    // on converting and leave the stage for later, and up to stage_wait_bytes
+    // of pieces (their input and output) may be in flight instead of a few
+    // per worker.
+    std::function<bool()> stage_ready;
+    std::size_t stage_wait_bytes = std::size_t{64} << 20;
 };
 
 struct ParallelTotals {

@@ -1,9 +1,9 @@
 #include "parallel/piece_pool.h"
 
 PiecePool::PiecePool(int workers, int converter, int channels, double ratio, int history_frames,
-                     FrameStage stage)
+                     FrameStage stage, std::function<bool()> stage_ready)
     : converter_(converter), channels_(channels), ratio_(ratio), history_frames_(history_frames),
-      stage_(std::move(stage)) {
+      stage_(std::move(stage)), stage_ready_(std::move(stage_ready)) {
     threads_.reserve(static_cast<std::size_t>(workers));
     for (int i = 0; i < workers; ++i)
         threads_.emplace_back([this] { work(); });
@@ -14,6 +14,7 @@ PiecePool::~PiecePool() {
         std::lock_guard<std::mutex> hold(lock_);
         stopping_ = true;
         queue_.clear();
+        unstaged_.clear();
     }
     wake_.notify_all();
     for (std::thread &t : threads_)
@@ -38,27 +39,29 @@ void PiecePool::work() {
     SRC_STATE *state = nullptr;
     for (;;) {
         Piece *piece;
+        bool made;  // converted already, waiting for the stage only
         {
             std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(hold, [this] { return stopping_ || !queue_.empty() || !unstaged_.empty(); });
             if (stopping_)
                 break;
-            piece = queue_.front();
-            queue_.pop_front();
+            // The stage first, in output order, once it can run; or when
+            // nothing is left to convert, to wait in it.
+            made = !unstaged_.empty() && (queue_.empty() || stage_can_run());
+            std::deque<Piece *> &from = made ? unstaged_ : queue_;
+            piece = from.front();
+            from.pop_front();
         }
-        const int code = convert(state, *piece);
-        std::exception_ptr thrown;
-        if (code == SRC_E_OK && stage_) {
-#if defined(__cpp_exceptions)
-            try {
-                stage_(piece->out_data, piece->start.out_count, piece->start.out_start, piece->staged);
-            } catch (...) {
-                thrown = std::current_exception();
+        const int code = made ? SRC_E_OK : convert(state, *piece);
+        if (!made && code == SRC_E_OK && stage_ && !stage_can_run()) {
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                unstaged_.push_back(piece);
             }
-#else
-            stage_(piece->out_data, piece->start.out_count, piece->start.out_start, piece->staged);
-#endif
+            wake_.notify_one();
+            continue;
         }
+        const std::exception_ptr thrown = code == SRC_E_OK ? run_stage(*piece) : nullptr;
         {
             std::lock_guard<std::mutex> hold(lock_);
             piece->code = code;
@@ -68,6 +71,21 @@ void PiecePool::work() {
         done_.notify_all();
     }
     src_delete(state);
+}
+
+std::exception_ptr PiecePool::run_stage(Piece &piece) const {
+    if (!stage_)
+        return nullptr;
+#if defined(__cpp_exceptions)
+    try {
+        stage_(piece.out_data, piece.start.out_count, piece.start.out_start, piece.staged);
+    } catch (...) {
+        return std::current_exception();
+    }
+#else
+    stage_(piece.out_data, piece.start.out_count, piece.start.out_start, piece.staged);
+#endif
+    return nullptr;
 }
 
 int PiecePool::convert(SRC_STATE *&state, Piece &piece) const {

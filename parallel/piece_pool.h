@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -37,8 +38,11 @@ struct Piece {
 
 class PiecePool {
 public:
-    // `stage` (may be empty) runs on each piece's frames once they are made.
-    PiecePool(int workers, int converter, int channels, double ratio, int history_frames, FrameStage stage);
+    // `stage` (may be empty) runs on each piece's frames once they are made;
+    // while `stage_ready` (may be empty) says it would wait, pieces made are
+    // left for it and others converted meanwhile.
+    PiecePool(int workers, int converter, int channels, double ratio, int history_frames, FrameStage stage,
+              std::function<bool()> stage_ready);
     // Lets the workers finish the piece at hand, then joins them.
     ~PiecePool();
     PiecePool(const PiecePool &) = delete;
@@ -52,17 +56,21 @@ public:
 private:
     void work();
     int convert(SRC_STATE *&state, Piece &piece) const;
+    std::exception_ptr run_stage(Piece &piece) const;
+    bool stage_can_run() const { return !stage_ready_ || stage_ready_(); }
 
     const int converter_;
     const int channels_;
     const double ratio_;
     const int history_frames_;
     const FrameStage stage_;
+    const std::function<bool()> stage_ready_;
 
     std::mutex lock_;
     std::condition_variable wake_;   // a piece was queued, or the pool stops
     std::condition_variable done_;   // a piece is done
     std::deque<Piece *> queue_;
+    std::deque<Piece *> unstaged_;   // made, waiting for the stage, in the order submitted
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

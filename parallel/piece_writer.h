@@ -19,8 +19,11 @@ class PieceWriter {
 public:
     using Sink = StagedSink;
 
-    // At most `most_in_flight` pieces are handed on and not yet written.
-    PieceWriter(PiecePool &pool, const Sink &sink, std::size_t most_in_flight);
+    // At most `most_in_flight` pieces are handed on and not yet written, or
+    // `most_waiting` while `stage_ready` (may be empty) says the pool's stage
+    // would wait.
+    PieceWriter(PiecePool &pool, const Sink &sink, std::size_t most_in_flight, std::size_t most_waiting,
+                std::function<bool()> stage_ready);
     // Stops after the piece being written, if any, and joins the thread.
     ~PieceWriter();
     PieceWriter(const PieceWriter &) = delete;
@@ -45,6 +48,8 @@ private:
     PiecePool &pool_;
     const Sink &sink_;
     const std::size_t most_in_flight_;
+    const std::size_t most_waiting_;
+    const std::function<bool()> stage_ready_;
 
     std::mutex lock_;
     std::condition_variable changed_;

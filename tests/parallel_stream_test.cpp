@@ -6,11 +6,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -364,6 +368,95 @@ TEST(ParallelStream, HeapStaysBoundedOnEveryPath) {
     }
 }
 #endif
+
+// A stage's own copy of a piece's frames and where they start.
+struct CopiedFrames : StagedFrames {
+    std::vector<float> frames;
+    long long first = -1;
+};
+
+// A stage that cannot run yet leaves the pieces made for later while the
+// walk and the conversion go on ahead, up to stage_wait_bytes of pieces;
+// once it can, every frame reaches the sink through it in order, the
+// serial stream's bytes. Here the stage can run only once the source has
+// been read far beyond the few pieces per worker usually in flight, or
+// (the first case) after a while, with little memory allowed meanwhile.
+TEST(ParallelStream, StageThatWaitsLetsTheConversionGoOnBoundedInMemory) {
+    const Case c{SRC_CONV_SINC_FASTEST, 2, 48000.0 / 44100.0, 1500000, 4, 3000};
+    const auto in = noise(c.frames, c.channels, 5u);
+    const auto want = serial_read(c.converter, c.channels, c.ratio, in);
+    const struct {
+        std::size_t wait_bytes;
+        long ready_after_read;  // frames read before the source lets the stage run; 0: a timer does
+    } waits[] = {{std::size_t{2} << 20, 0}, {std::size_t{64} << 20, 600000}};
+    for (const auto &w : waits) {
+        SCOPED_TRACE("waiting with " + std::to_string(w.wait_bytes) + " bytes");
+        std::promise<void> can_run;
+        const std::shared_future<void> ran = can_run.get_future().share();
+        std::atomic<bool> set{false};
+        std::atomic<long> read{0};
+        long read_when_set = -1;
+        const auto let_run = [&] {
+            if (!set.exchange(true)) {
+                read_when_set = read.load();
+                can_run.set_value();
+            }
+        };
+        auto source = [&](float *into, long wanted) {
+            const long at = read.load();
+            const long got = std::min(wanted, c.frames - at);
+            std::memcpy(into, in.data() + at * c.channels, got * c.channels * sizeof(float));
+            read += got;
+            if (w.ready_after_read > 0 && read.load() >= w.ready_after_read)
+                let_run();
+            return got;
+        };
+        // Should the pieces not go on ahead, the timer ends the wait and the
+        // check of where it was set fails, instead of the test hanging.
+        std::thread timer([&] {
+            ran.wait_for(std::chrono::milliseconds(w.ready_after_read > 0 ? 5000 : 300));
+            let_run();
+        });
+        const FrameStage stage = [&](const float *frames, long count, long long first,
+                                     std::unique_ptr<StagedFrames> &staged) {
+            std::shared_future<void>(ran).wait();
+            if (!staged)
+                staged = std::make_unique<CopiedFrames>();
+            auto &copy = static_cast<CopiedFrames &>(*staged);
+            copy.frames.assign(frames, frames + count * c.channels);
+            copy.first = first;
+        };
+        std::vector<float> got;
+        const StagedSink sink = [&](const float *, long count, StagedFrames *staged) {
+            const auto &copy = static_cast<const CopiedFrames &>(*staged);
+            EXPECT_EQ(copy.first, static_cast<long long>(got.size()) / c.channels);
+            EXPECT_EQ(static_cast<long>(copy.frames.size()), count * c.channels);
+            got.insert(got.end(), copy.frames.begin(), copy.frames.end());
+        };
+        ParallelOptions options;
+        options.threads = c.threads;
+        options.piece_frames = c.piece_frames;
+        options.stage_ready = [ran] {
+            return ran.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        };
+        options.stage_wait_bytes = w.wait_bytes;
+        const int code = parallel_convert_read(c.converter, c.channels, c.ratio, source, stage, sink, options, {},
+                                               nullptr);
+        timer.join();
+        ASSERT_EQ(code, SRC_E_OK);
+        expect_same_bytes(got, want, c, "stage waited");
+        if (w.ready_after_read > 0) {
+            EXPECT_GE(read_when_set, w.ready_after_read) << "the source let the stage run, not the timer";
+        } else {
+            // The pieces the bytes allow (each about its output and its
+            // input), their input read, and the chunks read ahead.
+            const double piece_bytes = c.channels * sizeof(float) * c.piece_frames * (1.0 + 1.0 / c.ratio);
+            const long bound = static_cast<long>(w.wait_bytes / piece_bytes * c.piece_frames / c.ratio) +
+                               2 * 4096 + (kReadAheadChunks + 1) * read_ahead_chunk_frames(c.channels);
+            EXPECT_LE(read_when_set, bound);
+        }
+    }
+}
 
 // A sink or a source that throws ends the conversion with its exception,
 // at any piece, on any thread count: nothing hangs, nothing is left running.

@@ -87,6 +87,7 @@ StreamResult float_pass(const Options &opt, const InputFile &input, const JobRep
     FrameReader reader(input.handle(), input.info().format, channels, guard);
     const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
     const FrameStage stage = encoder.stage();
+    const std::function<bool()> ready = [&encoder] { return encoder.ready(); };
     const StagedFrameSink every = [&write](const float *, long, StagedFrames *staged) {
         const auto &frames = static_cast<const EncodedFrames &>(*staged);
         SampleTally tally = frames.head;
@@ -99,10 +100,10 @@ StreamResult float_pass(const Options &opt, const InputFile &input, const JobRep
     }
     const int threads = opt.threads > 0 ? opt.threads : usable_processors();
     if (opt.length == LengthChoice::kAll)
-        return convert_stream(opt.converter, channels, report.ratio, threads, source, stage, every, advance);
+        return convert_stream(opt.converter, channels, report.ratio, threads, source, stage, ready, every, advance);
     ExactLength exact(encoder, write);
     StreamResult result = convert_stream(
-        opt.converter, channels, report.ratio, threads, source, stage,
+        opt.converter, channels, report.ratio, threads, source, stage, ready,
         [&exact](const float *, long, StagedFrames *staged) { exact.take(static_cast<const EncodedFrames &>(*staged)); },
         advance);
     result.frames_out = exact.finish(opt.ratio ? expected_frames(result.frames_in, *opt.ratio)
@@ -155,7 +156,7 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
     if (dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK))
         seed = std::async(std::launch::async, dither_seed_of, input.descriptor()).share();
     const SampleEncoder encoder(report.format, channels, moved.gain_factor, seed);
-    FrameWriter writer(output.handle(), encoder);
+    FrameWriter writer(output.handle(), encoder, output.synced_descriptor());
     const StreamResult result = float_pass(
         opt, input, report, guard, encoder,
         [&writer](const EncodedFrames &frames, long from, long count, const SampleTally &tally) {

@@ -4,6 +4,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "dither.h"
@@ -81,17 +82,19 @@ FrameStage SampleEncoder::stage() const {
     };
 }
 
+bool SampleEncoder::ready() const {
+    return !dither_seed_ || dither_seed_->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 void SampleEncoder::encode(const float *in, long frames, std::int64_t first, EncodedFrames &out) const {
     const std::size_t samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
     out.frames = frames;
     out.head = out.last = SampleTally{};
     if (frames <= 0)
         return;
-    // The floats hold the samples at the gain; integers are rounded into the
-    // ints (16-bit ones on their way to the shorts).
     if (gain_ != 1.0 || buffer_ == Buffer::kFloats)
         grow(out.floats, samples);
-    if (buffer_ == Buffer::kInts || buffer_ == Buffer::kShorts)
+    if (buffer_ == Buffer::kInts)
         grow(out.ints, samples);
     if (buffer_ == Buffer::kShorts)
         grow(out.shorts, samples);
@@ -127,40 +130,35 @@ SampleTally SampleEncoder::encode_part(const float *in, long frames, std::int64_
         if (!std::isfinite(x[i]))
             throw Failure("the conversion made a non-finite sample from finite input (its "
                           "samples are too large for float arithmetic)");
-    int *ints = out.ints.data() + offset;
-    short *shorts = out.shorts.data() + offset;
+    // Only the buffer of the output's format has room.
+    const auto shorts = [&out, offset] { return out.shorts.data() + offset; };
+    const auto ints = [&out, offset] { return out.ints.data() + offset; };
     switch (subtype_) {
     case SF_FORMAT_PCM_16:
         if (dither_seed_) {
-            tally.clipped = quantise(x, frames, first, 16, out, at);
-            for (long i = 0; i < samples; ++i)
-                shorts[i] = static_cast<short>(ints[i]);
+            tally.clipped = quantise(x, frames, first, 16, 0, shorts());
         } else {
             tally.clipped = count_clipped_16(x, samples);
-            src_float_to_short_array(x, shorts, static_cast<int>(samples));
+            src_float_to_short_array(x, shorts(), static_cast<int>(samples));
         }
         break;
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
         // libsndfile keeps the top byte of a short: the value goes there.
-        tally.clipped = quantise(x, frames, first, 8, out, at);
-        for (long i = 0; i < samples; ++i)
-            shorts[i] = static_cast<short>(static_cast<unsigned>(ints[i]) << 8);
+        tally.clipped = quantise(x, frames, first, 8, 8, shorts());
         break;
     case SF_FORMAT_PCM_24:
         // The 32-bit helper would round at 32 bits and libsndfile then drop
         // the low byte, truncating; the rounding is at 24 bits instead, into
         // the top three bytes that libsndfile keeps.
-        tally.clipped = quantise(x, frames, first, 24, out, at);
-        for (long i = 0; i < samples; ++i)
-            ints[i] = static_cast<int>(static_cast<unsigned>(ints[i]) << 8);
+        tally.clipped = quantise(x, frames, first, 24, 8, ints());
         break;
     case SF_FORMAT_PCM_32:
         if (dither_seed_) {
-            tally.clipped = quantise(x, frames, first, 32, out, at);
+            tally.clipped = quantise(x, frames, first, 32, 0, ints());
         } else {
             tally.clipped = count_clipped_32(x, samples);
-            src_float_to_int_array(x, ints, static_cast<int>(samples));
+            src_float_to_int_array(x, ints(), static_cast<int>(samples));
         }
         break;
     default:
@@ -171,11 +169,11 @@ SampleTally SampleEncoder::encode_part(const float *in, long frames, std::int64_
     return tally;
 }
 
-std::uint64_t SampleEncoder::quantise(const float *in, long frames, std::int64_t first, int bits,
-                                      EncodedFrames &out, long at) const {
+template <typename Sample>
+std::uint64_t SampleEncoder::quantise(const float *in, long frames, std::int64_t first, int bits, int shift,
+                                      Sample *out) const {
     const double scale = std::ldexp(1.0, bits - 1);
     const double top = scale - 1.0, bottom = -scale;
-    int *ints = out.ints.data() + static_cast<std::size_t>(at) * static_cast<std::size_t>(channels_);
     std::optional<TpdfDither> dither;
     if (dither_seed_) {
         // A copy of its own: threads may wait on one result only through copies.
@@ -193,7 +191,7 @@ std::uint64_t SampleEncoder::quantise(const float *in, long frames, std::int64_t
             // nearbyint rounds ties to even, as the library's helpers do.
             double v = std::nearbyint(dither ? x + dither->next(c) : x);
             v = v > top ? top : v < bottom ? bottom : v;
-            ints[i] = static_cast<int>(v);
+            out[i] = static_cast<Sample>(static_cast<unsigned>(static_cast<int>(v)) << shift);
         }
     }
     return clipped;

@@ -36,7 +36,7 @@ struct EncodedFrames : StagedFrames {
     long frames = 0;
     std::vector<short> shorts;
     std::vector<int> ints;
-    std::vector<float> floats;
+    std::vector<float> floats;  // also the samples at the gain, before rounding
     SampleTally head;  // of every frame but the last
     SampleTally last;  // of the last frame
 };
@@ -62,6 +62,8 @@ public:
     void encode(const float *in, long frames, std::int64_t first, EncodedFrames &out) const;
     // The stage that encodes pieces where they are made.
     FrameStage stage() const;
+    // Whether encode() would not wait for the dither's seed.
+    bool ready() const;
 
     Buffer buffer() const { return buffer_; }
     int channels() const { return channels_; }
@@ -69,9 +71,12 @@ public:
 private:
     // Frames [at, at + frames) of `out` from `in`; returns their tally.
     SampleTally encode_part(const float *in, long frames, std::int64_t first, EncodedFrames &out, long at) const;
-    // Rounds to `bits` bits into out.ints from frame `at`, the value in the low bits.
-    std::uint64_t quantise(const float *in, long frames, std::int64_t first, int bits, EncodedFrames &out,
-                           long at) const;
+    // Rounds to `bits` bits into `out`, each value shifted up by `shift`
+    // bits (where libsndfile keeps the top bits of a wider word); returns
+    // the samples clipped.
+    template <typename Sample>
+    std::uint64_t quantise(const float *in, long frames, std::int64_t first, int bits, int shift,
+                           Sample *out) const;
 
     int subtype_;
     int channels_;

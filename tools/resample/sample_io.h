@@ -34,8 +34,11 @@ private:
 // and tallies what they hold.
 class FrameWriter {
 public:
-    // `file` may be null where the encoder only measures.
-    FrameWriter(SNDFILE *file, const SampleEncoder &encoder);
+    // `file` may be null where the encoder only measures. `synced_fd`, when
+    // not -1, is the descriptor of the file, which is synced at the end: its
+    // write-out to the disk is started as the samples come, so that the sync
+    // finds little left to do.
+    FrameWriter(SNDFILE *file, const SampleEncoder &encoder, int synced_fd = -1);
     // Frames [from, from + count) of `frames`, whose tally is `tally`;
     // throws WriteError when the file takes fewer.
     void write(const EncodedFrames &frames, long from, long count, const SampleTally &tally);
@@ -46,6 +49,8 @@ public:
 private:
     SNDFILE *file_;
     const SampleEncoder &encoder_;
+    const int synced_fd_;
+    std::size_t unsynced_bytes_ = 0;  // written since the last write-out was started
     SampleTally tally_;
 };
 

@@ -35,11 +35,12 @@ void check_converter(int converter, int channels) {
 }  // namespace
 
 StreamResult convert_stream(int converter, int channels, double ratio, int threads, const FrameSource &source,
-                            const FrameStage &stage, const StagedFrameSink &sink,
-                            const std::function<void(std::int64_t)> &progress) {
+                            const FrameStage &stage, const std::function<bool()> &stage_ready,
+                            const StagedFrameSink &sink, const std::function<void(std::int64_t)> &progress) {
     check_converter(converter, channels);
     ParallelOptions options;
     options.threads = threads;
+    options.stage_ready = stage_ready;
     ParallelTotals totals;
     const int error = parallel_convert_read(converter, channels, ratio, source, stage, sink, options,
                                             [&progress](long long read) { progress(read); }, &totals);

@@ -26,11 +26,13 @@ struct StreamResult {
 // `threads` threads: the input read block by block (kInputBlockFrames at a
 // time) and drained at the end, the output the same for every thread count
 // (parallel/parallel_stream.h). `stage` runs on the output where it is made,
-// `sink` takes it in order. Progress is told the input frames read so far.
-// Throws Failure on a converter error, and what the stage or the sink throws.
+// `sink` takes it in order; while `stage_ready` (may be empty) says the
+// stage would wait, the conversion goes on ahead of it. Progress is told the
+// input frames read so far. Throws Failure on a converter error, and what
+// the stage or the sink throws.
 StreamResult convert_stream(int converter, int channels, double ratio, int threads, const FrameSource &source,
-                            const FrameStage &stage, const StagedFrameSink &sink,
-                            const std::function<void(std::int64_t)> &progress);
+                            const FrameStage &stage, const std::function<bool()> &stage_ready,
+                            const StagedFrameSink &sink, const std::function<void(std::int64_t)> &progress);
 
 // Passes everything the source gives through the stage to the sink
 // unchanged, block by block; progress is told the frames copied so far.
