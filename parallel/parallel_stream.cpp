@@ -100,22 +100,21 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
             const long long body_end = piece_body_end(at, length, history);
             if (!feed.input_ended() && feed.frames_read() < body_end)
                 break;
-            // A recycled piece keeps its buffers: resizing them clears nothing.
-            p.history.resize(static_cast<std::size_t>(history * C));
-            input.copy(at.in_pos - history, at.in_pos, length, p.history.data());
+            // A recycled piece keeps its buffers.
+            float *history_room = p.history.reserve(static_cast<std::size_t>(history * C));
+            input.copy(at.in_pos - history, at.in_pos, length, history_room);
+            p.history_data = history_room;
             p.body_frames = static_cast<long>(body_end - at.in_pos);
             p.body_data = input.view(at.in_pos, body_end, length);
             if (p.body_data == nullptr) {
-                p.body.resize(static_cast<std::size_t>(p.body_frames * C));
-                input.copy(at.in_pos, body_end, length, p.body.data());
-                p.body_data = p.body.data();
+                float *body_room = p.body.reserve(static_cast<std::size_t>(p.body_frames * C));
+                input.copy(at.in_pos, body_end, length, body_room);
+                p.body_data = body_room;
             }
-            if (options.out != nullptr && at.out_start + at.out_count <= options.out_frames) {
+            if (options.out != nullptr && at.out_start + at.out_count <= options.out_frames)
                 p.out_data = options.out + at.out_start * C;
-            } else {
-                p.out.resize(static_cast<std::size_t>(at.out_count * C));
-                p.out_data = p.out.data();
-            }
+            else
+                p.out_data = p.out.reserve(static_cast<std::size_t>(at.out_count * C));
             pool.submit(&p);
             writer.add(&p);
             waiting.pop_front();

@@ -52,7 +52,8 @@ struct ParallelOptions {
     // the conversion, say); empty: always. While it cannot, the workers go
     // on converting and leave the stage for later, and up to stage_wait_bytes
     // of pieces (their input and output) may be in flight instead of a few
-    // per worker.
+    // per worker. It must turn true by itself: workers with nothing to
+    // convert ask it again every millisecond.
     std::function<bool()> stage_ready;
     std::size_t stage_wait_bytes = std::size_t{64} << 20;
 };

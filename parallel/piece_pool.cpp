@@ -1,5 +1,8 @@
 #include "parallel/piece_pool.h"
 
+#include <algorithm>
+#include <chrono>
+
 PiecePool::PiecePool(int workers, int converter, int channels, double ratio, int history_frames,
                      FrameStage stage, std::function<bool()> stage_ready)
     : converter_(converter), channels_(channels), ratio_(ratio), history_frames_(history_frames),
@@ -38,27 +41,42 @@ int PiecePool::wait(Piece *piece) {
 void PiecePool::work() {
     SRC_STATE *state = nullptr;
     for (;;) {
-        Piece *piece;
-        bool made;  // converted already, waiting for the stage only
+        Piece *piece = nullptr;
+        bool made = false;  // converted already, waiting for the stage only
         {
             std::unique_lock<std::mutex> hold(lock_);
-            wake_.wait(hold, [this] { return stopping_ || !queue_.empty() || !unstaged_.empty(); });
+            // The stage first, in output order, once it can run; else a piece
+            // to convert. Pieces waiting for the stage are looked at again
+            // every millisecond while there is nothing to convert: a worker
+            // that waited in the stage could convert nothing meanwhile.
+            while (!stopping_) {
+                if (!unstaged_.empty() && stage_can_run()) {
+                    made = true;
+                    piece = unstaged_.front();
+                    unstaged_.pop_front();
+                    break;
+                }
+                if (!queue_.empty()) {
+                    piece = queue_.front();
+                    queue_.pop_front();
+                    break;
+                }
+                if (unstaged_.empty())
+                    wake_.wait(hold);
+                else
+                    wake_.wait_for(hold, std::chrono::milliseconds(1));
+            }
             if (stopping_)
                 break;
-            // The stage first, in output order, once it can run; or when
-            // nothing is left to convert, to wait in it.
-            made = !unstaged_.empty() && (queue_.empty() || stage_can_run());
-            std::deque<Piece *> &from = made ? unstaged_ : queue_;
-            piece = from.front();
-            from.pop_front();
         }
         const int code = made ? SRC_E_OK : convert(state, *piece);
         if (!made && code == SRC_E_OK && stage_ && !stage_can_run()) {
-            {
-                std::lock_guard<std::mutex> hold(lock_);
-                unstaged_.push_back(piece);
-            }
-            wake_.notify_one();
+            // In output order, which the writer needs them in.
+            std::lock_guard<std::mutex> hold(lock_);
+            const auto later = std::upper_bound(
+                unstaged_.begin(), unstaged_.end(), piece,
+                [](const Piece *a, const Piece *b) { return a->start.out_start < b->start.out_start; });
+            unstaged_.insert(later, piece);
             continue;
         }
         const std::exception_ptr thrown = code == SRC_E_OK ? run_stage(*piece) : nullptr;
@@ -95,6 +113,6 @@ int PiecePool::convert(SRC_STATE *&state, Piece &piece) const {
         if (state == nullptr)
             return error;
     }
-    return convert_piece(state, ratio_, piece.start, piece.history.data(), history_frames_, piece.body_data,
+    return convert_piece(state, ratio_, piece.start, piece.history_data, history_frames_, piece.body_data,
                          piece.body_frames, piece.out_data);
 }

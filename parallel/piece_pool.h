@@ -16,16 +16,35 @@
 #include "parallel/piece_convert.h"
 #include "quilvane.h"
 
+// Room for samples that grows and is never cleared: a piece's samples are
+// always written before they are read, and clearing them would cost the
+// walk's thread a pass over them.
+class SampleRoom {
+public:
+    float *reserve(std::size_t samples) {
+        if (samples > size_) {
+            data_.reset(new float[samples]);
+            size_ = samples;
+        }
+        return data_.get();
+    }
+
+private:
+    std::unique_ptr<float[]> data_;
+    std::size_t size_ = 0;
+};
+
 // One piece in flight: where it starts, its input and its output. The body
 // is read in place where the input is all in memory, else from `body`.
 struct Piece {
     PieceStart start;
-    std::vector<float> history;
-    std::vector<float> body;
+    SampleRoom history;
+    const float *history_data = nullptr;
+    SampleRoom body;
     const float *body_data = nullptr;
     long body_frames = 0;
     // Where the frames go: `out`, or the caller's output in place.
-    std::vector<float> out;
+    SampleRoom out;
     float *out_data = nullptr;
     // What the stage made of the frames, kept for the next use of the piece.
     std::unique_ptr<StagedFrames> staged;
@@ -70,7 +89,7 @@ private:
     std::condition_variable wake_;   // a piece was queued, or the pool stops
     std::condition_variable done_;   // a piece is done
     std::deque<Piece *> queue_;
-    std::deque<Piece *> unstaged_;   // made, waiting for the stage, in the order submitted
+    std::deque<Piece *> unstaged_;   // made, waiting for the stage, in output order
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };

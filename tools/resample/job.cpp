@@ -136,6 +136,7 @@ double guard_gain(const Options &opt, const InputFile &input, const JobReport &r
 // at the gain asked for.
 Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &output,
                   const JobReport &report, CopyPath path,
+                  const std::optional<std::shared_future<std::uint64_t>> &dither_seed,
                   const std::function<void(std::int64_t)> &advance) {
     const int channels = report.channels;
     Transfer moved;
@@ -149,13 +150,7 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
     moved.gain_factor = gain_factor(opt.gain_db);
     if (opt.guard)
         moved.gain_factor = guard_gain(opt, input, report, moved.gain_factor);
-    // The dither's seed is the input's content, read once more for it, so
-    // that no two files share noise: on a thread of its own, beside the
-    // reading and converting, which do not need it.
-    std::optional<std::shared_future<std::uint64_t>> seed;
-    if (dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK))
-        seed = std::async(std::launch::async, dither_seed_of, input.descriptor()).share();
-    const SampleEncoder encoder(report.format, channels, moved.gain_factor, seed);
+    const SampleEncoder encoder(report.format, channels, moved.gain_factor, dither_seed);
     FrameWriter writer(output.handle(), encoder, output.synced_descriptor());
     const StreamResult result = float_pass(
         opt, input, report, guard, encoder,
@@ -197,6 +192,19 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     request.channel_map = !metadata.channel_map.empty();
     std::string narrowed;
     report.format = choose_output_format(output_type(opt, job, in_info.format), request, &narrowed);
+    const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
+    // A gain changes the samples: they go through the floats then.
+    const bool level_kept = opt.gain_db == 0.0 && !opt.guard;
+    const CopyPath path = report.passed_through && level_kept
+                              ? copy_path(in_subtype, report.format & SF_FORMAT_SUBMASK)
+                              : CopyPath::kFloats;
+    // The dither's seed is the input's content, read once more for it, so
+    // that no two files share noise: found from here on, on a thread of its
+    // own, beside the rest of the setting up, the reading and the
+    // converting, which do not need it.
+    std::optional<std::shared_future<std::uint64_t>> dither_seed;
+    if (path == CopyPath::kFloats && dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK))
+        dither_seed = std::async(std::launch::async, dither_seed_of, input.descriptor()).share();
     if (!narrowed.empty() && !opt.quiet)
         progress.message("note: " + narrowed + ": " + display_name(job.input, false) + " is written as " +
                          describe_format(report.format) + " (--format chooses another)");
@@ -229,12 +237,6 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
         progress.message("note: " + describe_format(report.format) + " cannot hold " + lost +
                          " of " + display_name(job.input, false));
 
-    const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
-    // A gain changes the samples: they go through the floats then.
-    const bool level_kept = opt.gain_db == 0.0 && !opt.guard;
-    const CopyPath path = report.passed_through && level_kept
-                              ? copy_path(in_subtype, report.format & SF_FORMAT_SUBMASK)
-                              : CopyPath::kFloats;
     if (report.passed_through && job.note_same_rate && !opt.quiet)
         progress.message("note: " + display_name(job.input, false) + " is at " +
                          std::to_string(report.in_rate) +
@@ -254,7 +256,7 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     const auto started = std::chrono::steady_clock::now();
     Transfer moved;
     try {
-        moved = transfer(opt, input, output, report, path, advance);
+        moved = transfer(opt, input, output, report, path, dither_seed, advance);
     } catch (const WriteError &e) {
         throw Failure(output.write_failure(e.what(), e.code));
     }
