@@ -101,15 +101,22 @@ int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dr
             if (!feed.input_ended() && feed.frames_read() < body_end)
                 break;
             // A recycled piece keeps its buffers.
-            float *history_room = p.history.reserve(static_cast<std::size_t>(history * C));
-            input.copy(at.in_pos - history, at.in_pos, length, history_room);
-            p.history_data = history_room;
             p.body_frames = static_cast<long>(body_end - at.in_pos);
-            p.body_data = input.view(at.in_pos, body_end, length);
-            if (p.body_data == nullptr) {
-                float *body_room = p.body.reserve(static_cast<std::size_t>(p.body_frames * C));
-                input.copy(at.in_pos, body_end, length, body_room);
-                p.body_data = body_room;
+            if (input.whole()) {
+                float *history_room = p.history.reserve(static_cast<std::size_t>(history * C));
+                input.copy(at.in_pos - history, at.in_pos, length, history_room);
+                p.history_data = history_room;
+                p.body_data = input.view(at.in_pos, body_end, length);
+                if (p.body_data == nullptr) {
+                    float *body_room = p.body.reserve(static_cast<std::size_t>(p.body_frames * C));
+                    input.copy(at.in_pos, body_end, length, body_room);
+                    p.body_data = body_room;
+                }
+            } else {
+                // The worker copies what it needs out of the chunks.
+                p.input = input.span(at.in_pos - history, body_end, length);
+                p.input_length = length;
+                p.history_data = p.body_data = nullptr;
             }
             if (options.out != nullptr && at.out_start + at.out_count <= options.out_frames)
                 p.out_data = options.out + at.out_start * C;
@@ -181,12 +188,18 @@ int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, 
     Converter state(src_new(s.converter, s.channels, &error));
     if (!state)
         return error;
-    if (options.threads <= 1 || !sinc_piece_is_sinc(state.get())) {
-        input.stop_keeping();
+    if (options.threads <= 1 || !sinc_piece_is_sinc(state.get()))
         return convert_serially(state.get(), feed, serial_room, s.channels, stage, sink, totals);
-    }
     sinc_piece_make_dry(state.get());
     return convert_in_pieces(s, state.get(), feed, dry_room, input, stage, sink, options, totals);
+}
+
+// Whether the converter is one of the sinc converters, which are cut into
+// pieces.
+bool is_sinc_converter(int converter, int channels) {
+    int error = SRC_E_OK;
+    Converter probe(src_new(converter, channels, &error));
+    return probe && sinc_piece_is_sinc(probe.get());
 }
 
 }  // namespace
@@ -212,24 +225,45 @@ int parallel_convert_read(int converter, int channels, double ratio, FrameSource
                           const StagedSink &sink, const ParallelOptions &options,
                           std::function<void(long long)> progress, ParallelTotals *totals) {
     InputWindow input(channels > 0 ? channels : 1);
-    // On several threads the input is read and decoded on one of its own,
-    // beside the walk; it comes out in the same cut all the same.
-    std::unique_ptr<ReadAhead> ahead;
-    if (options.threads > 1 && channels > 0) {
-        ahead = std::make_unique<ReadAhead>(std::move(source), channels);
-        source = [&ahead](float *into, long frames) { return ahead->read(into, frames); };
-    }
-    // Pieces see the input as the serial loop reads it.
-    FrameSource kept = [&input, &source](float *into, long frames) {
-        const long got = source(into, frames);
-        input.append(into, got);
-        return got;
-    };
-    SerialFeed feed = SerialFeed::read_blocks(std::move(kept), channels, ratio, std::move(progress));
     ParallelTotals counted;
     const long room = read_block_out_frames(ratio);
-    const int code = convert({converter, channels, ratio}, feed, room, room, input, stage, sink, options, counted);
-    counted.frames_in = feed.frames_read();
+    int code;
+    if (options.threads > 1 && channels > 0 && is_sinc_converter(converter, channels)) {
+        // In pieces, the input is read and decoded ahead on a thread of its
+        // own, in chunks that the pieces share. The walk's dry converter
+        // computes nothing from the samples, so it is given only the count
+        // of frames read, in the serial loop's cut: what its block holds is
+        // never looked at.
+        ReadAhead ahead(std::move(source), channels);
+        const long chunk_frames = read_ahead_chunk_frames(channels);
+        std::shared_ptr<const InputChunk> current;
+        long taken = 0;
+        FrameSource count = [&](float *, long frames) {
+            long given = 0;
+            while (given < frames) {
+                if (!current || taken == current->frames) {
+                    if (current && current->frames < chunk_frames)
+                        break;  // the end
+                    current = ahead.next();
+                    taken = 0;
+                    input.append(current);
+                    continue;
+                }
+                const long n = std::min(frames - given, current->frames - taken);
+                given += n;
+                taken += n;
+            }
+            return given;
+        };
+        SerialFeed feed = SerialFeed::read_blocks(std::move(count), channels, ratio, std::move(progress));
+        code = convert({converter, channels, ratio}, feed, room, room, input, stage, sink, options, counted);
+        counted.frames_in = feed.frames_read();
+    } else {
+        // Converted serially: nothing kept behind the converter.
+        SerialFeed feed = SerialFeed::read_blocks(std::move(source), channels, ratio, std::move(progress));
+        code = convert({converter, channels, ratio}, feed, room, room, input, stage, sink, options, counted);
+        counted.frames_in = feed.frames_read();
+    }
     if (totals != nullptr)
         *totals = counted;
     return code;

@@ -113,6 +113,16 @@ int PiecePool::convert(SRC_STATE *&state, Piece &piece) const {
         if (state == nullptr)
             return error;
     }
+    if (piece.history_data == nullptr) {
+        const long long at = piece.start.in_pos;
+        float *history = piece.history.reserve(static_cast<std::size_t>(history_frames_) * channels_);
+        copy_span(piece.input, channels_, at - history_frames_, at, piece.input_length, history);
+        float *body = piece.body.reserve(static_cast<std::size_t>(piece.body_frames) * channels_);
+        copy_span(piece.input, channels_, at, at + piece.body_frames, piece.input_length, body);
+        piece.history_data = history;
+        piece.body_data = body;
+        piece.input.parts.clear();  // the chunks may go as soon as the window lets them
+    }
     return convert_piece(state, ratio_, piece.start, piece.history_data, history_frames_, piece.body_data,
                          piece.body_frames, piece.out_data);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "parallel/frame_stage.h"
+#include "parallel/input_window.h"
 #include "parallel/piece_convert.h"
 #include "quilvane.h"
 
@@ -35,7 +36,9 @@ private:
 };
 
 // One piece in flight: where it starts, its input and its output. The body
-// is read in place where the input is all in memory, else from `body`.
+// is read in place where the input is all in memory, else from `body`; the
+// history and the body are copied out of `input` by the worker where the
+// walk gave chunks of a stream read ahead instead (null data).
 struct Piece {
     PieceStart start;
     SampleRoom history;
@@ -43,6 +46,8 @@ struct Piece {
     SampleRoom body;
     const float *body_data = nullptr;
     long body_frames = 0;
+    InputSpan input;
+    long long input_length = 0;  // the stream's length, where known, else more than the input read
     // Where the frames go: `out`, or the caller's output in place.
     SampleRoom out;
     float *out_data = nullptr;

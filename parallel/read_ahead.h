@@ -1,24 +1,31 @@
 // The input of a parallel stream read ahead on a thread of its own, so
 // that reading and decoding it go on beside the walk instead of in line
 // with it (parallel_stream.h). It reads what the source gives in the
-// source's own order, a few chunks ahead at most, and hands it out as the
-// source would: the frames asked for, fewer only at the end.
+// source's own order, a few chunks ahead at most, and hands the chunks out
+// whole and shared: the walk only counts their frames, and each piece
+// copies what it needs of them on the worker that converts it.
 #ifndef QUILVANE_PARALLEL_READ_AHEAD_H
 #define QUILVANE_PARALLEL_READ_AHEAD_H
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "parallel/serial_feed.h"
 
-// Chunks read ahead at most, besides the one being handed out, and the
-// frames of each.
+// Chunks read ahead at most and not yet handed out, and the frames of each.
 inline constexpr int kReadAheadChunks = 4;
 long read_ahead_chunk_frames(int channels);
+
+// Frames of the input as read, never changed once handed out.
+struct InputChunk {
+    std::vector<float> samples;
+    long frames = 0;
+};
 
 class ReadAhead {
 public:
@@ -29,14 +36,14 @@ public:
     ReadAhead(const ReadAhead &) = delete;
     ReadAhead &operator=(const ReadAhead &) = delete;
 
-    // Up to `frames` frames into the buffer; fewer only at the end. What the
-    // source threw is thrown here, once the frames read before it are out.
-    long read(float *into, long frames);
+    // The next chunk: read_ahead_chunk_frames frames, fewer only at the end,
+    // none once the input has ended. What the source threw is thrown here,
+    // in its place in the input.
+    std::shared_ptr<const InputChunk> next();
 
 private:
-    struct Chunk {
-        std::vector<float> samples;
-        long frames = 0;
+    struct Read {
+        std::shared_ptr<const InputChunk> chunk;
         bool last = false;
         std::exception_ptr thrown;
     };
@@ -49,14 +56,10 @@ private:
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<Chunk> ready_;   // read, in the input's order
-    std::vector<Chunk> spare_;  // their buffers, to read into again
+    std::deque<Read> ready_;  // read, in the input's order
     bool stopping_ = false;
-
-    // The reader's side: the chunk being handed out, and how far.
-    Chunk current_;
-    long taken_ = 0;
-    bool have_current_ = false;
+    bool ended_ = false;      // the last chunk has been handed out
+    std::exception_ptr thrown_;
 
     std::thread thread_;
 };
