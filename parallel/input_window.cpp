@@ -20,7 +20,7 @@ void copy_span(const InputSpan &span, int channels, long long from, long long to
         if (part_end <= next)
             continue;
         const long long n = std::min(part_end, real_to) - next;
-        std::memcpy(at, part.chunk->samples.data() + static_cast<std::size_t>(next - part.first) * channels,
+        std::memcpy(at, part.chunk->samples.get() + static_cast<std::size_t>(next - part.first) * channels,
                     static_cast<std::size_t>(n) * frame_bytes);
         at += n * channels;
         next += n;

@@ -32,16 +32,16 @@ void ReadAhead::work() {
                 return;
         }
         auto chunk = std::make_shared<InputChunk>();
-        chunk->samples.resize(samples);
+        chunk->samples.reset(new float[samples]);
         Read read;
 #if defined(__cpp_exceptions)
         try {
-            chunk->frames = source_(chunk->samples.data(), chunk_frames_);
+            chunk->frames = source_(chunk->samples.get(), chunk_frames_);
         } catch (...) {
             read.thrown = std::current_exception();
         }
 #else
-        chunk->frames = source_(chunk->samples.data(), chunk_frames_);
+        chunk->frames = source_(chunk->samples.get(), chunk_frames_);
 #endif
         read.last = read.thrown != nullptr || chunk->frames < chunk_frames_;
         read.chunk = std::move(chunk);

@@ -21,9 +21,10 @@
 inline constexpr int kReadAheadChunks = 4;
 long read_ahead_chunk_frames(int channels);
 
-// Frames of the input as read, never changed once handed out.
+// Frames of the input as read, never changed once handed out. The room is
+// not cleared first: the reader fills it.
 struct InputChunk {
-    std::vector<float> samples;
+    std::unique_ptr<float[]> samples;
     long frames = 0;
 };
 
