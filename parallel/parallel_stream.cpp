@@ -194,15 +194,15 @@ int convert(const Stream &s, SerialFeed &feed, long serial_room, long dry_room, 
     return convert_in_pieces(s, state.get(), feed, dry_room, input, stage, sink, options, totals);
 }
 
-// Whether the converter is one of the sinc converters, which are cut into
-// pieces.
-bool is_sinc_converter(int converter, int channels) {
+}  // namespace
+
+bool parallel_cuts_into_pieces(int converter, int channels, int threads) {
+    if (threads <= 1 || channels <= 0)
+        return false;
     int error = SRC_E_OK;
     Converter probe(src_new(converter, channels, &error));
     return probe && sinc_piece_is_sinc(probe.get());
 }
-
-}  // namespace
 
 long parallel_piece_frames(int channels, double ratio) {
     // About 2 MB of input and output per piece, within bounds: long enough
@@ -228,7 +228,7 @@ int parallel_convert_read(int converter, int channels, double ratio, FrameSource
     ParallelTotals counted;
     const long room = read_block_out_frames(ratio);
     int code;
-    if (options.threads > 1 && channels > 0 && is_sinc_converter(converter, channels)) {
+    if (parallel_cuts_into_pieces(converter, channels, options.threads)) {
         // In pieces, the input is read and decoded ahead on a thread of its
         // own, in chunks that the pieces share. The walk's dry converter
         // computes nothing from the samples, so it is given only the count

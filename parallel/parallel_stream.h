@@ -80,6 +80,11 @@ int parallel_convert_read(int converter, int channels, double ratio, FrameSource
 int parallel_convert_whole(int converter, int channels, double ratio, const float *in, long frames,
                            const FrameSink &sink, const ParallelOptions &options, ParallelTotals *totals);
 
+// Whether parallel_convert_read converts this stream in pieces on its
+// threads: a sinc converter that takes the channels, on more than one
+// thread. Else it converts on the calling thread.
+bool parallel_cuts_into_pieces(int converter, int channels, int threads);
+
 // Output frames per piece when the options leave it open.
 long parallel_piece_frames(int channels, double ratio);
 

@@ -199,12 +199,18 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
                               ? copy_path(in_subtype, report.format & SF_FORMAT_SUBMASK)
                               : CopyPath::kFloats;
     // The dither's seed is the input's content, read once more for it, so
-    // that no two files share noise: found from here on, on a thread of its
-    // own, beside the rest of the setting up, the reading and the
-    // converting, which do not need it.
+    // that no two files share noise. Where the conversion runs in pieces on
+    // threads, it is found from here on, on a thread of its own, beside the
+    // rest of the setting up, the reading and the converting, which do not
+    // need it; else on this thread, at the first sample it dithers.
     std::optional<std::shared_future<std::uint64_t>> dither_seed;
-    if (path == CopyPath::kFloats && dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK))
-        dither_seed = std::async(std::launch::async, dither_seed_of, input.descriptor()).share();
+    if (path == CopyPath::kFloats && dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK)) {
+        const int threads = opt.threads > 0 ? opt.threads : usable_processors();
+        const bool beside = !report.passed_through && converts_in_pieces(opt.converter, channels, threads);
+        dither_seed = std::async(beside ? std::launch::async : std::launch::deferred, dither_seed_of,
+                                 input.descriptor())
+                          .share();
+    }
     if (!narrowed.empty() && !opt.quiet)
         progress.message("note: " + narrowed + ": " + display_name(job.input, false) + " is written as " +
                          describe_format(report.format) + " (--format chooses another)");

@@ -83,7 +83,9 @@ FrameStage SampleEncoder::stage() const {
 }
 
 bool SampleEncoder::ready() const {
-    return !dither_seed_ || dither_seed_->wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    // A seed deferred is found by the first encoding, on its own thread.
+    return !dither_seed_ ||
+           dither_seed_->wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
 }
 
 void SampleEncoder::encode(const float *in, long frames, std::int64_t first, EncodedFrames &out) const {

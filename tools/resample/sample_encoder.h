@@ -62,7 +62,8 @@ public:
     void encode(const float *in, long frames, std::int64_t first, EncodedFrames &out) const;
     // The stage that encodes pieces where they are made.
     FrameStage stage() const;
-    // Whether encode() would not wait for the dither's seed.
+    // Whether encode() would not wait for the dither's seed being found
+    // elsewhere.
     bool ready() const;
 
     Buffer buffer() const { return buffer_; }

@@ -56,6 +56,10 @@ StreamResult convert_stream(int converter, int channels, double ratio, int threa
     return result;
 }
 
+bool converts_in_pieces(int converter, int channels, int threads) {
+    return parallel_cuts_into_pieces(converter, channels, threads);
+}
+
 std::int64_t copy_frames(int channels, const FrameSource &source, const FrameStage &stage,
                          const StagedFrameSink &sink, const std::function<void(std::int64_t)> &progress) {
     std::vector<float> block(static_cast<size_t>(kInputBlockFrames) * static_cast<size_t>(channels));

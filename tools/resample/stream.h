@@ -34,6 +34,10 @@ StreamResult convert_stream(int converter, int channels, double ratio, int threa
                             const FrameStage &stage, const std::function<bool()> &stage_ready,
                             const StagedFrameSink &sink, const std::function<void(std::int64_t)> &progress);
 
+// Whether convert_stream converts on several threads at once, in pieces:
+// else on the calling thread.
+bool converts_in_pieces(int converter, int channels, int threads);
+
 // Passes everything the source gives through the stage to the sink
 // unchanged, block by block; progress is told the frames copied so far.
 // Returns the frames copied.
