@@ -55,7 +55,7 @@ struct ParallelOptions {
     // per worker. It must turn true by itself: workers with nothing to
     // convert ask it again every millisecond.
     std::function<bool()> stage_ready;
-    std::size_t stage_wait_bytes = std::size_t{64} << 20;
+    std::size_t stage_wait_bytes = std::size_t{16} << 20;
 };
 
 struct ParallelTotals {
