@@ -12,9 +12,12 @@
 // the output frame. Each piece is then converted on a worker by a converter
 // set down at its start with the input behind it staged (its history), fed
 // the input up to just past the next piece's start, and asked for exactly
-// its frames; the pieces are written out in order. The number of frames,
+// its frames; a stage (frame_stage.h) may then work on them on the same
+// worker, and the pieces are written out in order. The number of frames,
 // and so the end of the stream, is the dry walk's, which is the serial
-// stream's to the bit.
+// stream's to the bit. Input read from a source is read ahead on a thread
+// of its own (read_ahead.h); the walk only counts its frames, and the
+// workers copy what their pieces need out of the chunks read.
 //
 // Memory stays bounded: a few pieces per worker are in flight, each holding
 // its own input and output, and the input read is kept only as far back as

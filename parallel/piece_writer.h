@@ -1,7 +1,8 @@
 // Writes the pieces of a parallel stream (parallel_stream.h) to the sink in
 // output order, on a thread of its own, as the workers finish them: so the
-// sink's work (a file's encoding, say) goes on beside the walk and the
-// reading of the input instead of after them.
+// sink's work (handing a file's samples on) goes on beside the walk
+// instead of after it. What can be done a piece at a time belongs in the
+// stage, on the workers.
 #ifndef QUILVANE_PARALLEL_PIECE_WRITER_H
 #define QUILVANE_PARALLEL_PIECE_WRITER_H
 
