@@ -9,9 +9,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
-#include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -375,6 +376,36 @@ struct CopiedFrames : StagedFrames {
     long long first = -1;
 };
 
+// Opened once, waited for by any thread (std::future needs what some
+// targets' libraries lack).
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    bool is_open() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return open_;
+    }
+    void wait() {
+        std::unique_lock<std::mutex> hold(lock_);
+        opened_.wait(hold, [this] { return open_; });
+    }
+    void wait_for(std::chrono::milliseconds most) {
+        std::unique_lock<std::mutex> hold(lock_);
+        opened_.wait_for(hold, most, [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
 // A stage that cannot run yet leaves the pieces made for later while the
 // walk and the conversion go on ahead, up to stage_wait_bytes of pieces;
 // once it can, every frame reaches the sink through it in order, the
@@ -391,15 +422,14 @@ TEST(ParallelStream, StageThatWaitsLetsTheConversionGoOnBoundedInMemory) {
     } waits[] = {{std::size_t{2} << 20, 0}, {std::size_t{64} << 20, 600000}};
     for (const auto &w : waits) {
         SCOPED_TRACE("waiting with " + std::to_string(w.wait_bytes) + " bytes");
-        std::promise<void> can_run;
-        const std::shared_future<void> ran = can_run.get_future().share();
+        Gate can_run;
         std::atomic<bool> set{false};
         std::atomic<long> read{0};
         long read_when_set = -1;
         const auto let_run = [&] {
             if (!set.exchange(true)) {
                 read_when_set = read.load();
-                can_run.set_value();
+                can_run.open();
             }
         };
         auto source = [&](float *into, long wanted) {
@@ -414,12 +444,12 @@ TEST(ParallelStream, StageThatWaitsLetsTheConversionGoOnBoundedInMemory) {
         // Should the pieces not go on ahead, the timer ends the wait and the
         // check of where it was set fails, instead of the test hanging.
         std::thread timer([&] {
-            ran.wait_for(std::chrono::milliseconds(w.ready_after_read > 0 ? 5000 : 300));
+            can_run.wait_for(std::chrono::milliseconds(w.ready_after_read > 0 ? 5000 : 300));
             let_run();
         });
         const FrameStage stage = [&](const float *frames, long count, long long first,
                                      std::unique_ptr<StagedFrames> &staged) {
-            std::shared_future<void>(ran).wait();
+            can_run.wait();
             if (!staged)
                 staged = std::make_unique<CopiedFrames>();
             auto &copy = static_cast<CopiedFrames &>(*staged);
@@ -436,9 +466,7 @@ TEST(ParallelStream, StageThatWaitsLetsTheConversionGoOnBoundedInMemory) {
         ParallelOptions options;
         options.threads = c.threads;
         options.piece_frames = c.piece_frames;
-        options.stage_ready = [ran] {
-            return ran.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        };
+        options.stage_ready = [&can_run] { return can_run.is_open(); };
         options.stage_wait_bytes = w.wait_bytes;
         const int code = parallel_convert_read(c.converter, c.channels, c.ratio, source, stage, sink, options, {},
                                                nullptr);
