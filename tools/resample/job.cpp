@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <future>
+#include <optional>
 
 #include "converters.h"
+#include "dither_seed.h"
 #include "failure.h"
 #include "flac_comments.h"
 #include "input_file.h"
@@ -120,7 +121,7 @@ double guard_gain(const Options &opt, const InputFile &input, const JobReport &r
         throw Failure("--guard reads the input twice, and " + display_name(input.path(), false) +
                       " cannot be read again (give it as a file)");
     NonFiniteGuard guard(display_name(input.path(), false), report.channels, opt.non_finite);
-    const SampleEncoder measure(0, report.channels, 1.0, std::nullopt);
+    const SampleEncoder measure(0, report.channels, 1.0, nullptr);
     SampleTally measured;
     float_pass(opt, input, report, guard, measure,
                [&measured](const EncodedFrames &, long, long, const SampleTally &tally) { measured.add(tally); },
@@ -136,7 +137,7 @@ double guard_gain(const Options &opt, const InputFile &input, const JobReport &r
 // at the gain asked for.
 Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &output,
                   const JobReport &report, CopyPath path,
-                  const std::optional<std::shared_future<std::uint64_t>> &dither_seed,
+                  DitherSeed *dither_seed,
                   const std::function<void(std::int64_t)> &advance) {
     const int channels = report.channels;
     Transfer moved;
@@ -203,13 +204,11 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     // threads, it is found from here on, on a thread of its own, beside the
     // rest of the setting up, the reading and the converting, which do not
     // need it; else on this thread, at the first sample it dithers.
-    std::optional<std::shared_future<std::uint64_t>> dither_seed;
+    std::optional<DitherSeed> dither_seed;
     if (path == CopyPath::kFloats && dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK)) {
         const int threads = opt.threads > 0 ? opt.threads : usable_processors();
         const bool beside = !report.passed_through && converts_in_pieces(opt.converter, channels, threads);
-        dither_seed = std::async(beside ? std::launch::async : std::launch::deferred, dither_seed_of,
-                                 input.descriptor())
-                          .share();
+        dither_seed.emplace(input.descriptor(), beside);
     }
     if (!narrowed.empty() && !opt.quiet)
         progress.message("note: " + narrowed + ": " + display_name(job.input, false) + " is written as " +
@@ -262,7 +261,7 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     const auto started = std::chrono::steady_clock::now();
     Transfer moved;
     try {
-        moved = transfer(opt, input, output, report, path, dither_seed, advance);
+        moved = transfer(opt, input, output, report, path, dither_seed ? &*dither_seed : nullptr, advance);
     } catch (const WriteError &e) {
         throw Failure(output.write_failure(e.what(), e.code));
     }

@@ -4,8 +4,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "dither.h"
 #include "failure.h"
@@ -69,8 +69,7 @@ void grow(std::vector<T> &v, std::size_t size) {
 
 }  // namespace
 
-SampleEncoder::SampleEncoder(int format, int channels, double gain_factor,
-                             std::optional<std::shared_future<std::uint64_t>> dither_seed)
+SampleEncoder::SampleEncoder(int format, int channels, double gain_factor, DitherSeed *dither_seed)
     : subtype_(format & SF_FORMAT_SUBMASK), channels_(channels), gain_(gain_factor), dither_seed_(dither_seed),
       buffer_(buffer_for(format)) {}
 
@@ -82,11 +81,7 @@ FrameStage SampleEncoder::stage() const {
     };
 }
 
-bool SampleEncoder::ready() const {
-    // A seed deferred is found by the first encoding, on its own thread.
-    return !dither_seed_ ||
-           dither_seed_->wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
-}
+bool SampleEncoder::ready() const { return dither_seed_ == nullptr || dither_seed_->ready(); }
 
 void SampleEncoder::encode(const float *in, long frames, std::int64_t first, EncodedFrames &out) const {
     const std::size_t samples = static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels_);
@@ -177,11 +172,8 @@ std::uint64_t SampleEncoder::quantise(const float *in, long frames, std::int64_t
     const double scale = std::ldexp(1.0, bits - 1);
     const double top = scale - 1.0, bottom = -scale;
     std::optional<TpdfDither> dither;
-    if (dither_seed_) {
-        // A copy of its own: threads may wait on one result only through copies.
-        const std::shared_future<std::uint64_t> seed = *dither_seed_;
-        dither.emplace(channels_, seed.get(), first);
-    }
+    if (dither_seed_)
+        dither.emplace(channels_, dither_seed_->get(), first);
     std::uint64_t clipped = 0;
     for (long n = 0; n < frames; ++n) {
         for (int c = 0; c < channels_; ++c) {

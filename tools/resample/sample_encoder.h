@@ -8,10 +8,9 @@
 #define QUILVANE_RESAMPLE_SAMPLE_ENCODER_H
 
 #include <cstdint>
-#include <future>
-#include <optional>
 #include <vector>
 
+#include "dither_seed.h"
 #include "parallel/frame_stage.h"
 
 namespace resample {
@@ -51,10 +50,9 @@ public:
     enum class Buffer { kShorts, kInts, kFloats, kNone };
 
     // `format` 0: the samples are only measured (their peak), never written.
-    // A dither seed still being found is waited for at the first encoding
-    // that needs it.
-    SampleEncoder(int format, int channels, double gain_factor,
-                  std::optional<std::shared_future<std::uint64_t>> dither_seed);
+    // `dither_seed` (null: no dither), which must outlive the encoder, is
+    // waited for at the first encoding that needs it.
+    SampleEncoder(int format, int channels, double gain_factor, DitherSeed *dither_seed);
 
     // Encodes `frames` frames, the stream's output frames from `first` on,
     // into `out`. Safe to call from several threads at once. Throws Failure
@@ -82,7 +80,7 @@ private:
     int subtype_;
     int channels_;
     double gain_;
-    std::optional<std::shared_future<std::uint64_t>> dither_seed_;
+    DitherSeed *dither_seed_;
     Buffer buffer_;
 };
 

@@ -26,7 +26,7 @@ using namespace cli_test;
 TEST(ExactLength, DropsOrAddsOneFrameAndRefusesMore) {
     constexpr int kChannels = 2;
     constexpr long kExpected = 10;
-    const resample::SampleEncoder encoder(SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, 1.0, std::nullopt);
+    const resample::SampleEncoder encoder(SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, 1.0, nullptr);
     for (long made = kExpected - 3; made <= kExpected + 3; ++made) {
         for (long block : {1L, 3L, 64L}) {
             SCOPED_TRACE("made " + std::to_string(made) + ", blocks of " + std::to_string(block));
