@@ -48,7 +48,8 @@ int convert_serially(SRC_STATE *state, SerialFeed &feed, long room, int channels
 // The walk, the pieces and their order. `input` holds what pieces may
 // still need of what `feed` has read; `dry_room` is the room of each dry
 // call (the serial loop's own where the cut of its input depends on it).
-// The calling thread walks and reads, the pool converts, the writer writes.
+// The calling thread walks, the pool converts, the writer writes; input
+// from a source is read on a thread of its own.
 int convert_in_pieces(const Stream &s, SRC_STATE *dry, SerialFeed &feed, long dry_room, InputWindow &input,
                       const FrameStage &stage, const StagedSink &sink, const ParallelOptions &options,
                       ParallelTotals &totals) {
