@@ -56,22 +56,21 @@ inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const Fa
     if (!sinc_weights_taps_fit(cache, 0, left_all + r.taps))
         return nullptr;
     *slot = sinc_weights_row_slot(cache, f.tap_offset);
-    double *row = sinc_weights_row(cache, *slot);
-    if (!sinc_weights_row_holds(cache, *slot, f.tap_offset)) {
-        if (sinc_weights_row_current(cache, *slot))
-            return nullptr;
-        fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
-        fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
-        sinc_weights_row_filled(cache, *slot, f.tap_offset);
-    }
+    if (sinc_weights_row_holds(cache, *slot, f.tap_offset))
+        return sinc_weights_row(cache, *slot);
+    if (sinc_weights_row_current(cache, *slot))
+        return nullptr;
+    double *const row = sinc_weights_row_claim(cache, *slot, f.tap_offset);
+    fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
+    fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
     return row;
 }
 
-// The quad row of four frames, filled from their rows on a miss: m taps of
-// the left walks, lane by lane, then m of the right; a lane's weights past
-// its walk's end are zero and never summed. Only where no tap was dropped
-// (rows then start at the left walk's first tap) and the quad row fits its
-// slot; null otherwise. Without rows (row null) only a quad row already
+// The quad row of four frames, filled from their rows on a miss where one is
+// wanted (sinc_weights_quad_wanted): m taps of the left walks, lane by
+// lane, then m of the right; a lane's weights past its walk's end are zero
+// and never summed. Only where no tap was dropped (rows then start at the
+// left walk's first tap) and the quad row fits its slot; null otherwise. Without rows (row null) only a quad row already
 // filled is returned.
 inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                                    const double *const *row, int m) {
@@ -81,7 +80,9 @@ inline const double *fast_quad_row(const SINC_FRAME *f, SINC_WEIGHTS *cache, con
     const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
     if (!sinc_weights_quad_holds(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
                                  f[3].tap_offset)) {
-        if (row == nullptr || !sinc_weights_quads_ready(cache))
+        if (row == nullptr ||
+            !sinc_weights_quad_wanted(cache, qslot, f[0].tap_offset, f[3].tap_offset, f[0].buf_pos) ||
+            !sinc_weights_quads_ready(cache))
             return nullptr;
         double *const q = sinc_weights_quad(cache, qslot);
         for (int i = 0; i < 4; ++i)
