@@ -12,7 +12,7 @@
 // first call on a fast path (the driver's sinc_weights_rows_ready), since
 // every fast kernel looks rows up from its first frame on, the others at
 // sinc_weights_quads_ready and sinc_weights_workspace_ready in the routes,
-// the quad rows only once the stream's offsets have come back
+// the quad rows only where the stream's offsets come back
 // (sinc_weights_quad_wanted). So a converter pays only for what its
 // stream uses, and at most once: a block stays until the converter is
 // released. The rows in use lie together at the start of their block
@@ -126,6 +126,12 @@ struct SINC_WEIGHTS {
     // used.
     int rows_claimed;
     int row_at[SINC_WEIGHT_ROWS];  // where each slot's row starts in the block, in doubles
+    // Of the latest batch (sinc_weights_offsets_repeat): the stride at which
+    // its offsets came back within it and after how many frames (0 where
+    // they did not), and whether it was too short to tell.
+    int repeating_step;
+    int repeat_period;
+    bool short_batch;
     SINC_QUAD_MISS quad_missed[SINC_WEIGHT_QUADS > 0 ? SINC_WEIGHT_QUADS : 1];
 };
 
@@ -317,23 +323,43 @@ static inline bool sinc_weights_quad_holds(const SINC_WEIGHTS *cache, int qslot,
     return sinc_weights_quad_current(cache, qslot) && k[0] == o0 && k[1] == o1 && k[2] == o2 && k[3] == o3;
 }
 
+// Frames of a batch whose offsets, not come back within them, have a period
+// too long for quad rows to pay: a period of P frames has up to P quad rows
+// (four alignments of P / 4), more than a layout holds at ratios near 1. A
+// shorter batch cannot tell.
+inline constexpr int SINC_REPEAT_SCAN = 256;
+
+// Records whether the offsets of a batch of `frames` frames of stride
+// fixed_step come back within it, after `period` frames (0: they do not),
+// for sinc_weights_quad_wanted.
+static inline void sinc_weights_offsets_repeat(SINC_WEIGHTS *cache, int fixed_step, int period, int frames) {
+    cache->repeating_step = period > 0 ? fixed_step : 0;
+    cache->repeat_period = period;
+    cache->short_batch = period == 0 && frames < SINC_REPEAT_SCAN;
+}
+static inline int sinc_weights_repeat_period(const SINC_WEIGHTS *cache) { return cache->repeat_period; }
+
 // Whether to fill the empty quad row in qslot for four frames whose first
-// and last offsets are given, the first at buf_pos: always once the cache has the
-// quad rows' block; before, only where the last four frames that missed
-// the slot had the same two offsets (at one ratio the middle two follow
-// from them) elsewhere in the buffer; other frames are noted. A stream
-// whose offsets never repeat (a drift, a servo) then takes no block at all
-// (3.3 MB for best), while one whose offsets cycle takes it a period of
-// offsets in and fills each quad row on its first visit from then on. Both
-// offsets are compared, since a servo's frames may come back to an offset
-// now and then, but seldom at the same ratio; and the same frames do not
-// count as coming back, since the routes may look for their quad row twice.
-// Until the block is there (a few periods of offsets at most), out of line.
+// and last offsets are given, the first at buf_pos: at once where the
+// latest batch's offsets came back within it at the cache's stride (a
+// constant ratio whose period is shorter than a batch); not where a batch
+// of SINC_REPEAT_SCAN frames or more did not come back (a period longer
+// than the quad rows could serve); else, after a batch too short to tell,
+// only where the last four frames that missed the slot had the same two
+// offsets (at one ratio the middle two follow from them) elsewhere in the
+// buffer; other frames are noted. A stream whose offsets never repeat (a
+// drift, a servo) then fills no quad row and takes no block of them (3.3 MB
+// for best). Both offsets are compared, since a servo's frames may come
+// back to an offset now and then, but seldom at the same ratio; and the
+// same frames do not count as coming back, since the routes may look for
+// their quad row twice.
 [[gnu::cold]] bool sinc_weights_quad_returns(SINC_WEIGHTS *cache, int qslot, int first_offset, int last_offset,
                                              int buf_pos);
 static inline bool sinc_weights_quad_wanted(SINC_WEIGHTS *cache, int qslot, int first_offset, int last_offset,
                                             int buf_pos) {
-    return cache->quads_data != nullptr || sinc_weights_quad_returns(cache, qslot, first_offset, last_offset, buf_pos);
+    if (cache->repeating_step != 0 && cache->repeating_step == cache->fixed_step)
+        return true;
+    return cache->short_batch && sinc_weights_quad_returns(cache, qslot, first_offset, last_offset, buf_pos);
 }
 
 static inline void sinc_weights_quad_filled(SINC_WEIGHTS *cache, int qslot, int o0, int o1, int o2, int o3) {

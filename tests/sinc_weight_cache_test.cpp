@@ -98,10 +98,8 @@ TEST_P(SincCacheKeeps, RowsInUseLieTogetherAtTheStartOfTheirBlock) {
 // (whose offsets take longer than that to come back), and of a servo (the
 // ratio moved every block by a random walk within 100 ppm of 48000/44100
 // or of its inverse; best and medium), in mono and stereo: no quad rows'
-// block. (A servo
-// across 1 may take it: where the ratio crosses 1, frames a few apart share
-// their offsets.) Constant ratios: quad rows filled, in mono on the paths
-// that read them.
+// block. Constant ratios: quad rows filled, in mono on the paths that read
+// them.
 TEST_P(SincCacheKeeps, QuadRowsAreKeptOnlyWhereOffsetsComeBack) {
     const double kDrifts[] = {1.000012, 0.999988, 48000.0 / 44100.0 * 1.000012};
     for (int converter : {SRC_CONV_SINC_BEST, SRC_CONV_SINC_MEDIUM, SRC_CONV_SINC_FASTEST})
@@ -113,8 +111,9 @@ TEST_P(SincCacheKeeps, QuadRowsAreKeptOnlyWhereOffsetsComeBack) {
                 EXPECT_EQ(cache_of(s)->quads_data, nullptr) << "ratio " << ratio;
                 src_delete(s);
             }
-            // Fastest's offsets are coarse enough to come back now and then
-            // as the servo wanders.
+            // Fastest's offsets are coarse enough for frames of one block to
+            // come back to an offset as the servo wanders (anyone's do where
+            // a servo crosses 1), and their quad rows are then read again.
             for (double centre : {48000.0 / 44100.0, 44100.0 / 48000.0}) {
                 if (converter == SRC_CONV_SINC_FASTEST)
                     break;

@@ -72,6 +72,8 @@ void fast_batch(const SINC_FRAME *f, int n, int channels, double *left_acc, doub
     FastStride st;
     int i = cache ? fast_route_run<N>(f, n, cache, out, left_acc, right_acc, st) : 0;
     if constexpr (N == 1 || N == 2) {
+        if (cache)
+            fast_quads_for_batch(cache, f + i, n - i);
         FastBatchScratch<N> scratch;  // what the unit's routes keep for the whole batch
         if (cache)
             for (; i + 4 <= n; i += 4) {
