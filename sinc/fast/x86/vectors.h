@@ -21,8 +21,9 @@
 //                          8-byte load a tap, into the entries and those above
 //   ints, sub_ints, positive_lanes, entries_of, fractions_of  positions of
 //                          taps in the I lanes, their entries and fractions
-//   gather_pairs           each lane's entry and the one above it, one
-//                          8-byte gather a lane, lanes out of the mask zero
+//   gather_pairs           each lane's entry and the one above it at the
+//                          lane's own position (8-byte loads in FastYmm, a
+//                          gather in FastZmm), lanes out of the mask zero
 //   quad_layout            four walks' vectors turned into whole taps of four
 //                          frames side by side (kDoubles / 4 taps a vector)
 //   store_quad_taps        the last, partial vector of quad_layout
@@ -97,13 +98,15 @@ struct FastYmm {
         const __m128i part = _mm_and_si128(pos, _mm_set1_epi32(SINC_FIXED_FRACTION));
         return _mm256_mul_pd(_mm256_cvtepi32_pd(part), _mm256_set1_pd(SINC_FIXED_UNIT));
     }
+    // Four 8-byte loads: faster here than the gather instruction. Lanes out
+    // of the mask read entry 0 (always there) and are cleared.
     static void gather_pairs(Mask m, const float *coeffs, I entries, F &below, F &above) {
-        const __m256d pairs = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), reinterpret_cast<const double *>(coeffs),
-                                                       entries, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(m)), 4);
-        const __m256 parts =
-            _mm256_permutevar8x32_ps(_mm256_castpd_ps(pairs), _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
-        below = _mm256_castps256_ps128(parts);
-        above = _mm256_extractf128_ps(parts, 1);
+        const __m128i k = _mm_and_si128(entries, m);
+        const float *c[4] = {coeffs + _mm_cvtsi128_si32(k), coeffs + _mm_extract_epi32(k, 1),
+                             coeffs + _mm_extract_epi32(k, 2), coeffs + _mm_extract_epi32(k, 3)};
+        split_pairs(c, below, above);
+        below = _mm_and_ps(below, _mm_castsi128_ps(m));
+        above = _mm_and_ps(above, _mm_castsi128_ps(m));
     }
 
     // Taps t to t + 3 of walks a, b, c, d: tap[u] holds tap t + u of the four.
