@@ -1,4 +1,5 @@
-// Heap allocation used by every constructor and clone. One definition lives
+// Heap allocation used by every constructor and clone: blocks on a cache
+// line of their own (64 bytes), freed by mem_free alone. One definition lives
 // in memory.cpp; a test build links a failing one in its place.
 #ifndef QUILVANE_FRAME_MEMORY_H
 #define QUILVANE_FRAME_MEMORY_H
