@@ -18,7 +18,9 @@
 //     random walk within +-100 ppm (crossing 1), against the ratio held at
 //     the nominal one x 1.0001 in blocks of the same size;
 //   - cost: creating and deleting a converter, the heap it holds (the first
-//     and each further one), and its first call against a median call.
+//     and each further one), and its first call against a median call; and
+//     the first call over a median one for each quality at 1, 2 and 8
+//     channels and four opening ratios.
 //
 //   quilvane_compare [--time SECONDS] [--reps N] [--quick] [--only TEXT] [--section NAME]...
 //
@@ -554,6 +556,34 @@ double heap_bytes() {
     return static_cast<double>(m.uordblks + m.hblkhd);
 }
 
+// The first call of a stream over a median call, for each quality at 1, 2
+// and 8 channels, at the ratios a stream most often opens with and at a
+// drift: what a stream opened while others run pays at once.
+void first_call_table(const std::vector<EngineKind> &all, const Options &o) {
+    const Direction kOpenings[] = {{44100, 48000}, {48000, 44100}, {1000012, 1000000}, {44100, 16000}};
+    std::printf("First call of a new stream over a median call after the first second (blocks of %ld frames), "
+                "the median of %d streams.\n\n| engine | channels |",
+                kCallFrames, o.quick ? 3 : 5);
+    for (const Direction &d : kOpenings) std::printf(" %d→%d |", d.in_rate, d.out_rate);
+    std::printf("\n|---|---:|");
+    for (size_t i = 0; i < std::size(kOpenings); ++i) std::printf("---:|");
+    std::printf("\n");
+    for (const EngineKind &k : all) {
+        if (k.group != "quilvane" || k.name == "quilvane hold" || k.name == "quilvane linear") continue;
+        for (int ch : kChannels) {
+            std::printf("| %s | %d |", k.name.c_str(), ch);
+            for (const Direction &d : kOpenings) {
+                const Case c{d.in_rate, d.out_rate, ch, constant_feed(d, kCallFrames)};
+                const CallTimes ct = measure_calls(k, c, o.quick ? 200 : 500, 100, o.quick ? 3 : 5);
+                std::printf(" %s |", ct.valid ? cell(ct.first / ct.median).c_str() : "n/a");
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\n");
+}
+
 void cost_section(const std::vector<EngineKind> &all, const Options &o) {
     const Direction d{44100, 48000};
     const int ch = 2;
@@ -610,6 +640,7 @@ void cost_section(const std::vector<EngineKind> &all, const Options &o) {
         std::fflush(stdout);
     }
     std::printf("\n");
+    first_call_table(all, o);
 }
 
 }  // namespace

@@ -12,9 +12,12 @@
 // the output frame. Each piece is then converted on a worker by a converter
 // set down at its start with the input behind it staged (its history), fed
 // the input up to just past the next piece's start, and asked for exactly
-// its frames; the pieces are written out in order. The number of frames,
+// its frames; a stage (frame_stage.h) may then work on them on the same
+// worker, and the pieces are written out in order. The number of frames,
 // and so the end of the stream, is the dry walk's, which is the serial
-// stream's to the bit.
+// stream's to the bit. Input read from a source is read ahead on a thread
+// of its own (read_ahead.h); the walk only counts its frames, and the
+// workers copy what their pieces need out of the chunks read.
 //
 // Memory stays bounded: a few pieces per worker are in flight, each holding
 // its own input and output, and the input read is kept only as far back as
@@ -25,8 +28,10 @@
 #ifndef QUILVANE_PARALLEL_PARALLEL_STREAM_H
 #define QUILVANE_PARALLEL_PARALLEL_STREAM_H
 
+#include <cstddef>
 #include <functional>
 
+#include "parallel/frame_stage.h"
 #include "parallel/serial_feed.h"
 
 // Takes `frames` output frames; called on the calling thread, in order.
@@ -46,6 +51,14 @@ struct ParallelOptions {
     // buffers of the facility's own. Null: always those.
     float *out = nullptr;
     long long out_frames = 0;
+    // Whether the stage can run without waiting (for something found beside
+    // the conversion, say); empty: always. While it cannot, the workers go
+    // on converting and leave the stage for later, and up to stage_wait_bytes
+    // of pieces (their input and output) may be in flight instead of a few
+    // per worker. It must turn true by itself: workers with nothing to
+    // convert ask it again every millisecond.
+    std::function<bool()> stage_ready;
+    std::size_t stage_wait_bytes = std::size_t{16} << 20;
 };
 
 struct ParallelTotals {
@@ -60,10 +73,20 @@ int parallel_convert_read(int converter, int channels, double ratio, FrameSource
                           const ParallelOptions &options, std::function<void(long long)> progress,
                           ParallelTotals *totals);
 
+// The same with a stage between the conversion and the sink.
+int parallel_convert_read(int converter, int channels, double ratio, FrameSource source, const FrameStage &stage,
+                          const StagedSink &sink, const ParallelOptions &options,
+                          std::function<void(long long)> progress, ParallelTotals *totals);
+
 // A whole input in memory, as the serial loop that offers all of it at every
 // call converts it (SerialFeed::whole_input).
 int parallel_convert_whole(int converter, int channels, double ratio, const float *in, long frames,
                            const FrameSink &sink, const ParallelOptions &options, ParallelTotals *totals);
+
+// Whether parallel_convert_read converts this stream in pieces on its
+// threads: a sinc converter that takes the channels, on more than one
+// thread. Else it converts on the calling thread.
+bool parallel_cuts_into_pieces(int converter, int channels, int threads);
 
 // Output frames per piece when the options leave it open.
 long parallel_piece_frames(int channels, double ratio);

@@ -1,7 +1,9 @@
 #include "parallel/piece_writer.h"
 
-PieceWriter::PieceWriter(PiecePool &pool, const Sink &sink, std::size_t most_in_flight)
-    : pool_(pool), sink_(sink), most_in_flight_(most_in_flight) {
+PieceWriter::PieceWriter(PiecePool &pool, const Sink &sink, std::size_t most_in_flight, std::size_t most_waiting,
+                         std::function<bool()> stage_ready)
+    : pool_(pool), sink_(sink), most_in_flight_(most_in_flight), most_waiting_(most_waiting),
+      stage_ready_(std::move(stage_ready)) {
     thread_ = std::thread([this] { work(); });
 }
 
@@ -17,7 +19,12 @@ PieceWriter::~PieceWriter() {
 
 bool PieceWriter::wait_for_room() {
     std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [this] { return failed_ || queue_.size() < most_in_flight_; });
+    // Once the stage can run, no more than the usual few until the pieces
+    // made meanwhile are written.
+    changed_.wait(hold, [this] {
+        const bool waiting = stage_ready_ && !stage_ready_();
+        return failed_ || queue_.size() < (waiting ? most_waiting_ : most_in_flight_);
+    });
     return !failed_;
 }
 
@@ -67,17 +74,22 @@ void PieceWriter::work() {
         }
         const int code = pool_.wait(piece);
         bool ok = code == 0;
+        if (ok && piece->thrown) {
+            std::lock_guard<std::mutex> hold(lock_);
+            thrown_ = piece->thrown;
+            ok = false;
+        }
         if (ok) {
 #if defined(__cpp_exceptions)
             try {
-                sink_(piece->out_data, piece->start.out_count);
+                sink_(piece->out_data, piece->start.out_count, piece->staged.get());
             } catch (...) {
                 std::lock_guard<std::mutex> hold(lock_);
                 thrown_ = std::current_exception();
                 ok = false;
             }
 #else
-            sink_(piece->out_data, piece->start.out_count);
+            sink_(piece->out_data, piece->start.out_count, piece->staged.get());
 #endif
         }
         {

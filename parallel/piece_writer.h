@@ -1,7 +1,8 @@
 // Writes the pieces of a parallel stream (parallel_stream.h) to the sink in
 // output order, on a thread of its own, as the workers finish them: so the
-// sink's work (a file's encoding, say) goes on beside the walk and the
-// reading of the input instead of after them.
+// sink's work (handing a file's samples on) goes on beside the walk
+// instead of after it. What can be done a piece at a time belongs in the
+// stage, on the workers.
 #ifndef QUILVANE_PARALLEL_PIECE_WRITER_H
 #define QUILVANE_PARALLEL_PIECE_WRITER_H
 
@@ -17,10 +18,13 @@
 
 class PieceWriter {
 public:
-    using Sink = std::function<void(const float *, long)>;
+    using Sink = StagedSink;
 
-    // At most `most_in_flight` pieces are handed on and not yet written.
-    PieceWriter(PiecePool &pool, const Sink &sink, std::size_t most_in_flight);
+    // At most `most_in_flight` pieces are handed on and not yet written, or
+    // `most_waiting` while `stage_ready` (may be empty) says the pool's stage
+    // would wait.
+    PieceWriter(PiecePool &pool, const Sink &sink, std::size_t most_in_flight, std::size_t most_waiting,
+                std::function<bool()> stage_ready);
     // Stops after the piece being written, if any, and joins the thread.
     ~PieceWriter();
     PieceWriter(const PieceWriter &) = delete;
@@ -34,8 +38,8 @@ public:
     // A written piece, for its buffers, or null.
     Piece *take_spare();
     // Waits until every piece handed on is written. Returns SRC_E_OK or the
-    // code of a piece that failed; an exception the sink threw is thrown
-    // again here.
+    // code of a piece that failed; an exception the stage or the sink threw
+    // is thrown again here.
     int finish();
     long long frames_written();
 
@@ -45,6 +49,8 @@ private:
     PiecePool &pool_;
     const Sink &sink_;
     const std::size_t most_in_flight_;
+    const std::size_t most_waiting_;
+    const std::function<bool()> stage_ready_;
 
     std::mutex lock_;
     std::condition_variable changed_;

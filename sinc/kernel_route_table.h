@@ -99,9 +99,8 @@
     ROUTE(FOUR_STEREO_QUAD_ROW, "four stereo, quad row", STREAM(MEDIUM, 2, 0.39, 0, 64, AVX2))                        \
     ENTRY(four_lanes_rows, FOUR_ROWS, X86, "fast_quad_mono_windows, fast_quad_stereo",                                \
           "fast/x86/mono_four.h, fast/x86/stereo_four.h",                                                             \
-          "AVX2; N = 1 or 2; 4 frames whose rows are held: weights from the quad row (filled from the rows where "    \
-          "it may be), else, mono only, from the rows; mono lanes within a window of 8 floats")                       \
-    ROUTE(FOUR_MONO_ROWS, "four mono, rows")                                                                          \
+          "AVX2; N = 1 or 2; 4 frames whose rows are held: weights from the quad row, filled from the rows where "    \
+          "it may be (counted as the quad-row routes); mono lanes within a window of 8 floats")                       \
     ENTRY(two_frames, TWO, ANY, "fast_kernel_pair", "fast/two_frames.h",                                              \
           "N = 4, 6 or 8; 2 frames of one stride whose walks have at most 256 taps: both frames' sums in one loop "   \
           "(four chains of additions), each frame's weights from its row or computed; else one frame, twice")         \

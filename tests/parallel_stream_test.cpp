@@ -6,16 +6,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "parallel/parallel_stream.h"
 #include "parallel/input_window.h"
 #include "parallel/piece_walk.h"
+#include "parallel/read_ahead.h"
 #include "quilvane.h"
 #include "sinc_test_util.h"
 #include "valid_ratio.h"
@@ -301,10 +310,9 @@ TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
     const int threads = 3;
     std::atomic<long long> read{0}, written{0};
     long long most_ahead = 0;
-    std::vector<float> block(4096 * channels, 0.25f);
     auto source = [&](float *into, long wanted) {
         const long got = std::min<long>(wanted, frames - read.load());
-        std::memcpy(into, block.data(), got * channels * sizeof(float));
+        std::fill(into, into + got * channels, 0.25f);
         read += got;
         // Input frames read beyond those the written output has passed.
         most_ahead = std::max(most_ahead, read.load() - static_cast<long long>(written.load() / ratio));
@@ -319,10 +327,163 @@ TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
               SRC_E_OK);
     EXPECT_EQ(totals.frames_in, frames);
     // 3 pieces per thread in flight and two more being read, each piece's
-    // input, and a block: far below the stream.
-    const long long bound = (3 * threads + 3) * static_cast<long long>(piece / ratio) + 2 * 4096;
+    // input, a block, and the chunks read ahead: far below the stream.
+    const long long bound = (3 * threads + 3) * static_cast<long long>(piece / ratio) + 2 * 4096 +
+                            (kReadAheadChunks + 1) * read_ahead_chunk_frames(channels);
     EXPECT_LE(most_ahead, bound);
     EXPECT_GT(written.load(), 0);
+}
+
+#if defined(__GLIBC__)
+// The heap in use stays bounded whatever the stream's length, on the
+// calling thread as well as in pieces, and for the converters that are
+// never cut into pieces: no copy of the input is kept behind a serial
+// converter.
+TEST(ParallelStream, HeapStaysBoundedOnEveryPath) {
+    const long frames = 1L << 24;  // 64 MB of mono floats
+    const struct {
+        int converter, threads;
+    } cases[] = {{SRC_CONV_SINC_FASTEST, 1}, {SRC_CONV_SINC_FASTEST, 3}, {SRC_CONV_ZOH, 3}};
+    const auto in_use = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return static_cast<long long>(m.uordblks + m.hblkhd);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE("converter " + std::to_string(c.converter) + ", " + std::to_string(c.threads) + " threads");
+        const long long before = in_use();
+        long long most = 0;
+        long read = 0;
+        auto source = [&](float *into, long wanted) {
+            const long got = std::min(wanted, frames - read);
+            std::fill(into, into + got, 0.125f);
+            read += got;
+            return got;
+        };
+        ParallelOptions options;
+        options.threads = c.threads;
+        ASSERT_EQ(parallel_convert_read(c.converter, 1, 0.5, source,
+                                        [&](const float *, long) { most = std::max(most, in_use() - before); },
+                                        options, {}, nullptr),
+                  SRC_E_OK);
+        EXPECT_LT(most, 24LL << 20);
+    }
+}
+#endif
+
+// A stage's own copy of a piece's frames and where they start.
+struct CopiedFrames : StagedFrames {
+    std::vector<float> frames;
+    long long first = -1;
+};
+
+// Opened once, waited for by any thread (std::future needs what some
+// targets' libraries lack).
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    bool is_open() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return open_;
+    }
+    void wait() {
+        std::unique_lock<std::mutex> hold(lock_);
+        opened_.wait(hold, [this] { return open_; });
+    }
+    void wait_for(std::chrono::milliseconds most) {
+        std::unique_lock<std::mutex> hold(lock_);
+        opened_.wait_for(hold, most, [this] { return open_; });
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// A stage that cannot run yet leaves the pieces made for later while the
+// walk and the conversion go on ahead, up to stage_wait_bytes of pieces;
+// once it can, every frame reaches the sink through it in order, the
+// serial stream's bytes. Here the stage can run only once the source has
+// been read far beyond the few pieces per worker usually in flight, or
+// (the first case) after a while, with little memory allowed meanwhile.
+TEST(ParallelStream, StageThatWaitsLetsTheConversionGoOnBoundedInMemory) {
+    const Case c{SRC_CONV_SINC_FASTEST, 2, 48000.0 / 44100.0, 1500000, 4, 3000};
+    const auto in = noise(c.frames, c.channels, 5u);
+    const auto want = serial_read(c.converter, c.channels, c.ratio, in);
+    const struct {
+        std::size_t wait_bytes;
+        long ready_after_read;  // frames read before the source lets the stage run; 0: a timer does
+    } waits[] = {{std::size_t{2} << 20, 0}, {std::size_t{64} << 20, 600000}};
+    for (const auto &w : waits) {
+        SCOPED_TRACE("waiting with " + std::to_string(w.wait_bytes) + " bytes");
+        Gate can_run;
+        std::atomic<bool> set{false};
+        std::atomic<long> read{0};
+        long read_when_set = -1;
+        const auto let_run = [&] {
+            if (!set.exchange(true)) {
+                read_when_set = read.load();
+                can_run.open();
+            }
+        };
+        auto source = [&](float *into, long wanted) {
+            const long at = read.load();
+            const long got = std::min(wanted, c.frames - at);
+            std::memcpy(into, in.data() + at * c.channels, got * c.channels * sizeof(float));
+            read += got;
+            if (w.ready_after_read > 0 && read.load() >= w.ready_after_read)
+                let_run();
+            return got;
+        };
+        // Should the pieces not go on ahead, the timer ends the wait and the
+        // check of where it was set fails, instead of the test hanging.
+        std::thread timer([&] {
+            can_run.wait_for(std::chrono::milliseconds(w.ready_after_read > 0 ? 5000 : 300));
+            let_run();
+        });
+        const FrameStage stage = [&](const float *frames, long count, long long first,
+                                     std::unique_ptr<StagedFrames> &staged) {
+            can_run.wait();
+            if (!staged)
+                staged = std::make_unique<CopiedFrames>();
+            auto &copy = static_cast<CopiedFrames &>(*staged);
+            copy.frames.assign(frames, frames + count * c.channels);
+            copy.first = first;
+        };
+        std::vector<float> got;
+        const StagedSink sink = [&](const float *, long count, StagedFrames *staged) {
+            const auto &copy = static_cast<const CopiedFrames &>(*staged);
+            EXPECT_EQ(copy.first, static_cast<long long>(got.size()) / c.channels);
+            EXPECT_EQ(static_cast<long>(copy.frames.size()), count * c.channels);
+            got.insert(got.end(), copy.frames.begin(), copy.frames.end());
+        };
+        ParallelOptions options;
+        options.threads = c.threads;
+        options.piece_frames = c.piece_frames;
+        options.stage_ready = [&can_run] { return can_run.is_open(); };
+        options.stage_wait_bytes = w.wait_bytes;
+        const int code = parallel_convert_read(c.converter, c.channels, c.ratio, source, stage, sink, options, {},
+                                               nullptr);
+        timer.join();
+        ASSERT_EQ(code, SRC_E_OK);
+        expect_same_bytes(got, want, c, "stage waited");
+        if (w.ready_after_read > 0) {
+            EXPECT_GE(read_when_set, w.ready_after_read) << "the source let the stage run, not the timer";
+        } else {
+            // The pieces the bytes allow (each about its output and its
+            // input), their input read, and the chunks read ahead.
+            const double piece_bytes = c.channels * sizeof(float) * c.piece_frames * (1.0 + 1.0 / c.ratio);
+            const long bound = static_cast<long>(w.wait_bytes / piece_bytes * c.piece_frames / c.ratio) +
+                               2 * 4096 + (kReadAheadChunks + 1) * read_ahead_chunk_frames(c.channels);
+            EXPECT_LE(read_when_set, bound);
+        }
+    }
 }
 
 // A sink or a source that throws ends the conversion with its exception,
@@ -330,17 +491,17 @@ TEST(ParallelStream, ReadsOnlyAFewPiecesAhead) {
 TEST(ParallelStream, ThrowsOfTheSinkAndTheSourceComeThrough) {
     struct Throw {
         bool in_sink;
-        long after;  // calls that succeed first
+        long after;  // sink calls that succeed first; source: frames read first, at least
         int threads;
     };
-    const Throw cases[] = {{true, 0, 4}, {true, 5, 4}, {true, 3, 1}, {false, 0, 4}, {false, 7, 4}, {false, 2, 1}};
+    const Throw cases[] = {{true, 0, 4},     {true, 5, 4},      {true, 3, 1},
+                           {false, 0, 4},    {false, 90000, 4}, {false, 9000, 1}};
     const long frames = 200000;
     const auto in = noise(frames, 2, 3u);
     for (const Throw &t : cases) {
-        long calls = 0;
         long read = 0;
         auto source = [&](float *into, long wanted) -> long {
-            if (!t.in_sink && calls++ == t.after)
+            if (!t.in_sink && read >= t.after)
                 throw std::runtime_error("source");
             const long got = std::min(wanted, frames - read);
             std::memcpy(into, in.data() + read * 2, got * 2 * sizeof(float));

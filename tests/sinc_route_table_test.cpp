@@ -65,9 +65,10 @@ std::vector<Route> routes() {
     return out;
 }
 
-// The routes that no stream is known to take: frames made by hand reach
-// them (tests/sinc_kernel_routes_test.cpp), a stream none of those tried.
-const std::vector<int> kRoutesWithoutStream = {SINC_ROUTE_FOUR_MONO_ROWS};
+// The routes that no stream is known to take (frames made by hand might
+// reach them, a stream does not): none. A route that no stream takes is
+// removed rather than kept in this list.
+const std::vector<int> kRoutesWithoutStream = {};
 
 TEST(SincRouteTable, EveryRouteHasOneRowUnderAnEntryAndItsStreams) {
     const std::vector<Route> all = routes();

@@ -45,11 +45,11 @@ Row run_one(int id, const std::vector<float> &signal) {
         next += n;
         return n;
     };
-    const auto sink = [&](const float *in, long frames) {
+    const auto sink = [&](const float *in, long frames, StagedFrames *) {
         output.insert(output.end(), in, in + frames * kChannels);
     };
     const auto started = std::chrono::steady_clock::now();
-    const StreamResult result = convert_stream(id, kChannels, ratio, 1, source, sink, [](std::int64_t) {});
+    const StreamResult result = convert_stream(id, kChannels, ratio, 1, source, FrameStage(), {}, sink, [](std::int64_t) {});
     Row row{id, result.frames_in, result.frames_out,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(), {}};
     // The middle 80%, clear of the start and end of the stream.

@@ -13,14 +13,7 @@ namespace resample {
 
 namespace {
 
-constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
-
-// A uniform value in [0, 1) from the top 53 bits of the next word.
-double uniform(std::uint64_t &state) {
-    state += kGolden;
-    return static_cast<double>(splitmix_mix(state) >> 11) * 0x1.0p-53;
-}
-
+constexpr std::uint64_t kGolden = TpdfDither::kGolden;
 
 }  // namespace
 
@@ -78,11 +71,11 @@ TpdfDither::TpdfDither(int channels, std::uint64_t seed) : state_(static_cast<si
         state_[c] = splitmix_mix(seed + c * kGolden);
 }
 
-double TpdfDither::next(int channel) {
-    std::uint64_t &state = state_[static_cast<size_t>(channel)];
-    const double a = uniform(state);
-    const double b = uniform(state);
-    return a + b - 1.0;
+TpdfDither::TpdfDither(int channels, std::uint64_t seed, std::int64_t frame) : TpdfDither(channels, seed) {
+    // The generator's state only ever grows by kGolden, modulo 2^64.
+    const std::uint64_t skip = 2u * static_cast<std::uint64_t>(frame) * kGolden;
+    for (std::uint64_t &state : state_)
+        state += skip;
 }
 
 }  // namespace resample

@@ -11,6 +11,7 @@
 #ifndef QUILVANE_RESAMPLE_DITHER_H
 #define QUILVANE_RESAMPLE_DITHER_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,11 +47,29 @@ class TpdfDither {
 public:
     // Channel c starts its generator at mix(seed + c x 0x9E3779B97F4A7C15).
     TpdfDither(int channels, std::uint64_t seed);
+    // The generators as they stand after `frame` frames: each value steps a
+    // channel's generator twice, so frame k's come from its start plus 2k
+    // steps. Pieces of a stream dithered apart get the stream's own noise.
+    TpdfDither(int channels, std::uint64_t seed, std::int64_t frame);
     // The next value for `channel`, in output steps: within [-1, 1), of
-    // triangular density.
-    double next(int channel);
+    // triangular density. Inline: it is drawn for every sample written.
+    double next(int channel) {
+        std::uint64_t &state = state_[static_cast<std::size_t>(channel)];
+        const double a = uniform(state);
+        const double b = uniform(state);
+        return a + b - 1.0;
+    }
+
+    static constexpr std::uint64_t kGolden = 0x9E3779B97F4A7C15u;
 
 private:
+    // A uniform value in [0, 1) from the top 53 bits of the next word (as a
+    // signed word: exactly the same value, converted in one instruction).
+    static double uniform(std::uint64_t &state) {
+        state += kGolden;
+        return static_cast<double>(static_cast<std::int64_t>(splitmix_mix(state) >> 11)) * 0x1.0p-53;
+    }
+
     std::vector<std::uint64_t> state_;
 };
 

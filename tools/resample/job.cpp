@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include "converters.h"
+#include "dither_seed.h"
 #include "failure.h"
 #include "flac_comments.h"
 #include "input_file.h"
@@ -18,6 +20,7 @@
 #include "pass_through.h"
 #include "premature_end.h"
 #include "processors.h"
+#include "sample_encoder.h"
 #include "sample_io.h"
 #include "sf_info.h"
 #include "sndfile_io.h"
@@ -76,24 +79,34 @@ struct Transfer {
 };
 
 // One pass over the input through the floats: its frames converted (or
-// copied at its rate) into `write`. Returns the frames in and out.
+// copied at its rate), encoded beside the conversion and handed to `write`
+// in order. Returns the frames in and out.
 StreamResult float_pass(const Options &opt, const InputFile &input, const JobReport &report,
-                        NonFiniteGuard &guard, const FrameSink &write,
+                        NonFiniteGuard &guard, const SampleEncoder &encoder, const EncodedSink &write,
                         const std::function<void(std::int64_t)> &advance) {
     const int channels = report.channels;
     FrameReader reader(input.handle(), input.info().format, channels, guard);
     const FrameSource source = [&reader](float *out, long n) { return reader.read(out, n); };
+    const FrameStage stage = encoder.stage();
+    const std::function<bool()> ready = [&encoder] { return encoder.ready(); };
+    const StagedFrameSink every = [&write](const float *, long, StagedFrames *staged) {
+        const auto &frames = static_cast<const EncodedFrames &>(*staged);
+        SampleTally tally = frames.head;
+        tally.add(frames.last);
+        write(frames, 0, frames.frames, tally);
+    };
     if (report.passed_through) {
-        const std::int64_t frames = copy_frames(channels, source, write, advance);
+        const std::int64_t frames = copy_frames(channels, source, stage, every, advance);
         return {frames, frames};
     }
     const int threads = opt.threads > 0 ? opt.threads : usable_processors();
     if (opt.length == LengthChoice::kAll)
-        return convert_stream(opt.converter, channels, report.ratio, threads, source, write, advance);
-    ExactLength exact(channels, write);
+        return convert_stream(opt.converter, channels, report.ratio, threads, source, stage, ready, every, advance);
+    ExactLength exact(encoder, write);
     StreamResult result = convert_stream(
-        opt.converter, channels, report.ratio, threads, source,
-        [&exact](const float *in, long n) { exact.take(in, n); }, advance);
+        opt.converter, channels, report.ratio, threads, source, stage, ready,
+        [&exact](const float *, long, StagedFrames *staged) { exact.take(static_cast<const EncodedFrames &>(*staged)); },
+        advance);
     result.frames_out = exact.finish(opt.ratio ? expected_frames(result.frames_in, *opt.ratio)
                                                : expected_frames(result.frames_in, report.in_rate,
                                                                  report.out_rate));
@@ -108,15 +121,15 @@ double guard_gain(const Options &opt, const InputFile &input, const JobReport &r
         throw Failure("--guard reads the input twice, and " + display_name(input.path(), false) +
                       " cannot be read again (give it as a file)");
     NonFiniteGuard guard(display_name(input.path(), false), report.channels, opt.non_finite);
-    Level measured(1.0);
-    const long channels = report.channels;
-    float_pass(opt, input, report, guard,
-               [&measured, channels](const float *in, long n) { measured.apply(in, n * channels); },
+    const SampleEncoder measure(0, report.channels, 1.0, nullptr);
+    SampleTally measured;
+    float_pass(opt, input, report, guard, measure,
+               [&measured](const EncodedFrames &, long, long, const SampleTally &tally) { measured.add(tally); },
                [](std::int64_t) {});
     if (sf_seek(input.handle(), 0, SEEK_SET) != 0)
         throw Failure("--guard cannot read " + display_name(input.path(), false) + " again: " +
                       sndfile_text(input.handle()));
-    return guarded_factor(factor, measured.peak(), clip_ceiling(report.format & SF_FORMAT_SUBMASK));
+    return guarded_factor(factor, measured.peak, clip_ceiling(report.format & SF_FORMAT_SUBMASK));
 }
 
 // Moves the samples from the input to the output: copied exactly, copied
@@ -124,6 +137,7 @@ double guard_gain(const Options &opt, const InputFile &input, const JobReport &r
 // at the gain asked for.
 Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &output,
                   const JobReport &report, CopyPath path,
+                  DitherSeed *dither_seed,
                   const std::function<void(std::int64_t)> &advance) {
     const int channels = report.channels;
     Transfer moved;
@@ -137,22 +151,19 @@ Transfer transfer(const Options &opt, const InputFile &input, const OutputFile &
     moved.gain_factor = gain_factor(opt.gain_db);
     if (opt.guard)
         moved.gain_factor = guard_gain(opt, input, report, moved.gain_factor);
-    // The dither's seed is the input's content, read once more for it, so
-    // that no two files share noise.
-    FrameWriter writer(output.handle(), report.format, channels,
-                       dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK)
-                           ? std::optional<std::uint64_t>(dither_seed_of(input.descriptor()))
-                           : std::nullopt);
-    Level level(moved.gain_factor);
-    const FrameSink write = [&writer, &level, channels](const float *in, long n) {
-        writer.write(level.apply(in, n * channels), n);
-    };
-    const StreamResult result = float_pass(opt, input, report, guard, write, advance);
+    const SampleEncoder encoder(report.format, channels, moved.gain_factor, dither_seed);
+    FrameWriter writer(output.handle(), encoder, output.synced_descriptor());
+    const StreamResult result = float_pass(
+        opt, input, report, guard, encoder,
+        [&writer](const EncodedFrames &frames, long from, long count, const SampleTally &tally) {
+            writer.write(frames, from, count, tally);
+        },
+        advance);
     moved.frames_in = result.frames_in;
     moved.frames_out = result.frames_out;
-    moved.clipped = writer.clipped();
+    moved.clipped = writer.tally().clipped;
     moved.non_finite_warning = guard.warning();
-    moved.peak = level.peak();
+    moved.peak = writer.tally().peak;
     return moved;
 }
 
@@ -182,6 +193,23 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     request.channel_map = !metadata.channel_map.empty();
     std::string narrowed;
     report.format = choose_output_format(output_type(opt, job, in_info.format), request, &narrowed);
+    const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
+    // A gain changes the samples: they go through the floats then.
+    const bool level_kept = opt.gain_db == 0.0 && !opt.guard;
+    const CopyPath path = report.passed_through && level_kept
+                              ? copy_path(in_subtype, report.format & SF_FORMAT_SUBMASK)
+                              : CopyPath::kFloats;
+    // The dither's seed is the input's content, read once more for it, so
+    // that no two files share noise. Where the conversion runs in pieces on
+    // threads, it is found from here on, on a thread of its own, beside the
+    // rest of the setting up, the reading and the converting, which do not
+    // need it; else on this thread, at the first sample it dithers.
+    std::optional<DitherSeed> dither_seed;
+    if (path == CopyPath::kFloats && dither_wanted(opt.dither, report.format & SF_FORMAT_SUBMASK)) {
+        const int threads = opt.threads > 0 ? opt.threads : usable_processors();
+        const bool beside = !report.passed_through && converts_in_pieces(opt.converter, channels, threads);
+        dither_seed.emplace(input.descriptor(), beside);
+    }
     if (!narrowed.empty() && !opt.quiet)
         progress.message("note: " + narrowed + ": " + display_name(job.input, false) + " is written as " +
                          describe_format(report.format) + " (--format chooses another)");
@@ -214,12 +242,6 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
         progress.message("note: " + describe_format(report.format) + " cannot hold " + lost +
                          " of " + display_name(job.input, false));
 
-    const int in_subtype = in_info.format & SF_FORMAT_SUBMASK;
-    // A gain changes the samples: they go through the floats then.
-    const bool level_kept = opt.gain_db == 0.0 && !opt.guard;
-    const CopyPath path = report.passed_through && level_kept
-                              ? copy_path(in_subtype, report.format & SF_FORMAT_SUBMASK)
-                              : CopyPath::kFloats;
     if (report.passed_through && job.note_same_rate && !opt.quiet)
         progress.message("note: " + display_name(job.input, false) + " is at " +
                          std::to_string(report.in_rate) +
@@ -239,7 +261,7 @@ JobReport run_job(const Options &opt, const Job &job, Progress &progress) {
     const auto started = std::chrono::steady_clock::now();
     Transfer moved;
     try {
-        moved = transfer(opt, input, output, report, path, advance);
+        moved = transfer(opt, input, output, report, path, dither_seed ? &*dither_seed : nullptr, advance);
     } catch (const WriteError &e) {
         throw Failure(output.write_failure(e.what(), e.code));
     }

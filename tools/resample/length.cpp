@@ -24,19 +24,33 @@ std::int64_t expected_frames(std::int64_t in_frames, const Ratio &ratio) {
     return std::llround(static_cast<long double>(in_frames) * num / den);
 }
 
-ExactLength::ExactLength(int channels, FrameSink sink)
-    : channels_(channels), sink_(std::move(sink)), held_(static_cast<size_t>(channels)) {}
+ExactLength::ExactLength(const SampleEncoder &encoder, EncodedSink sink)
+    : encoder_(encoder), sink_(std::move(sink)) {}
 
-void ExactLength::take(const float *frames, long count) {
+void ExactLength::take(const EncodedFrames &frames) {
+    const long count = frames.frames;
     if (count <= 0)
         return;
-    const auto C = static_cast<size_t>(channels_);
     if (made_ > 0)
-        sink_(held_.data(), 1);
+        sink_(held_, 0, 1, held_.last);
     if (count > 1)
-        sink_(frames, count - 1);
-    std::copy(frames + static_cast<size_t>(count - 1) * C, frames + static_cast<size_t>(count) * C,
-              held_.begin());
+        sink_(frames, 0, count - 1, frames.head);
+    // The last frame's samples, from whichever buffer holds them.
+    const auto C = static_cast<std::size_t>(encoder_.channels());
+    const std::size_t last = static_cast<std::size_t>(count - 1) * C;
+    const auto keep = [&](const auto &from, auto &to) {
+        to.assign(from.begin() + static_cast<std::ptrdiff_t>(last),
+                  from.begin() + static_cast<std::ptrdiff_t>(last + C));
+    };
+    switch (encoder_.buffer()) {
+    case SampleEncoder::Buffer::kShorts: keep(frames.shorts, held_.shorts); break;
+    case SampleEncoder::Buffer::kInts: keep(frames.ints, held_.ints); break;
+    case SampleEncoder::Buffer::kFloats: keep(frames.floats, held_.floats); break;
+    case SampleEncoder::Buffer::kNone: break;
+    }
+    held_.frames = 1;
+    held_.head = SampleTally{};
+    held_.last = frames.last;
     made_ += count;
 }
 
@@ -46,10 +60,12 @@ std::int64_t ExactLength::finish(std::int64_t expected) {
                       std::to_string(expected) +
                       " were expected; this is a fault to report (--length all writes every frame)");
     if (made_ > 0 && made_ <= expected)
-        sink_(held_.data(), 1);
+        sink_(held_, 0, 1, held_.last);
     if (made_ < expected) {
-        std::fill(held_.begin(), held_.end(), 0.0f);
-        sink_(held_.data(), 1);
+        // Silence, encoded at its place: an integer output dithers it.
+        const std::vector<float> silence(static_cast<std::size_t>(encoder_.channels()), 0.0f);
+        encoder_.encode(silence.data(), 1, made_, held_);
+        sink_(held_, 0, 1, held_.last);
     }
     return expected;
 }

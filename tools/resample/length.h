@@ -7,10 +7,10 @@
 #define QUILVANE_RESAMPLE_LENGTH_H
 
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 #include "option_values.h"
-#include "stream.h"
+#include "sample_encoder.h"
 
 namespace resample {
 
@@ -20,21 +20,26 @@ std::int64_t expected_frames(std::int64_t in_frames, std::int64_t in_rate, std::
 // else to the nearest frame of the product in extended precision.
 std::int64_t expected_frames(std::int64_t in_frames, const Ratio &ratio);
 
-// A sink between the converter and the output that holds back the last
-// frame it has been given, so that it can still drop it at the end.
+// Where encoded frames go: frames [from, from + count) of a block, and
+// their tally.
+using EncodedSink =
+    std::function<void(const EncodedFrames &frames, long from, long count, const SampleTally &tally)>;
+
+// A sink between the encoder and the output that holds back the last frame
+// it has been given, so that it can still drop it at the end.
 class ExactLength {
 public:
-    ExactLength(int channels, FrameSink sink);
-    void take(const float *frames, long count);
+    ExactLength(const SampleEncoder &encoder, EncodedSink sink);
+    void take(const EncodedFrames &frames);
     // Ends the stream at `expected` frames: writes the held frame or drops
     // it, or adds a silent one. Returns the frames written; throws Failure
     // when the converter made more than one frame too many or too few.
     std::int64_t finish(std::int64_t expected);
 
 private:
-    const int channels_;
-    FrameSink sink_;
-    std::vector<float> held_;
+    const SampleEncoder &encoder_;
+    EncodedSink sink_;
+    EncodedFrames held_;     // one frame
     std::int64_t made_ = 0;  // frames taken, the held one included
 };
 

@@ -9,21 +9,6 @@ namespace resample {
 
 double gain_factor(double db) { return std::pow(10.0, db / 20.0); }
 
-const float *Level::apply(const float *in, long samples) {
-    const float *out = in;
-    if (factor_ != 1.0) {
-        scaled_.resize(static_cast<size_t>(samples));
-        for (long i = 0; i < samples; ++i)
-            scaled_[static_cast<size_t>(i)] = static_cast<float>(static_cast<double>(in[i]) * factor_);
-        out = scaled_.data();
-    }
-    for (long i = 0; i < samples; ++i) {
-        const double magnitude = std::fabs(static_cast<double>(out[i]));
-        peak_ = magnitude > peak_ ? magnitude : peak_;
-    }
-    return out;
-}
-
 double guarded_factor(double factor, double peak, double ceiling) {
     const auto scaled = [peak](double f) { return static_cast<double>(static_cast<float>(peak * f)); };
     if (peak == 0.0 || scaled(factor) <= ceiling)

@@ -54,6 +54,9 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     SNDFILE *handle() const { return file_; }
+    // The descriptor of the file that commit() syncs before renaming it, or
+    // -1 for a stream.
+    int synced_descriptor() const { return fd_; }
 
     // Whether add_comments_on_commit can be used: a FLAC file, not a stream.
     bool holds_flac_comments() const;

@@ -1,5 +1,5 @@
-// Frames in and out of files as floats, through the library's integer
-// helpers where the file's sample format allows.
+// Frames in and out of files: read as floats, through the library's integer
+// helpers where the file's sample format allows, and written as encoded.
 #ifndef QUILVANE_RESAMPLE_SAMPLE_IO_H
 #define QUILVANE_RESAMPLE_SAMPLE_IO_H
 
@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "dither.h"
 #include "non_finite.h"
+#include "sample_encoder.h"
 
 namespace resample {
 
@@ -30,31 +30,28 @@ private:
     std::vector<int> ints_;
 };
 
-// Writes float frames in the file's sample format. Integer samples are
-// rounded to nearest (ties to even) and clipped at full scale, where a float
-// of -1.0 is the most negative integer; with a dither seed, TPDF dither is
-// added before rounding. Without dither 16- and 32-bit samples are the library's
-// helpers' own.
+// Writes encoded frames (sample_encoder.h) to the file, in the order given,
+// and tallies what they hold.
 class FrameWriter {
 public:
-    FrameWriter(SNDFILE *file, int format, int channels, std::optional<std::uint64_t> dither_seed);
-    // Writes frames frames; throws Failure when the file takes fewer.
-    void write(const float *in, long frames);
-    // Samples that lay beyond the integer range and were clipped (dither
-    // aside: the signal's own overs).
-    std::uint64_t clipped() const { return clipped_; }
+    // `file` may be null where the encoder only measures. `synced_fd`, when
+    // not -1, is the descriptor of the file, which is synced at the end: its
+    // write-out to the disk is started as the samples come, so that the sync
+    // finds little left to do.
+    FrameWriter(SNDFILE *file, const SampleEncoder &encoder, int synced_fd = -1);
+    // Frames [from, from + count) of `frames`, whose tally is `tally`;
+    // throws WriteError when the file takes fewer.
+    void write(const EncodedFrames &frames, long from, long count, const SampleTally &tally);
+    // All of them.
+    void write(const EncodedFrames &frames);
+    const SampleTally &tally() const { return tally_; }
 
 private:
-    // Rounds to `bits` bits into ints_, the value in the low bits.
-    void quantise(const float *in, long frames, int bits);
-
     SNDFILE *file_;
-    int subtype_;
-    int channels_;
-    std::optional<TpdfDither> dither_;
-    std::uint64_t clipped_ = 0;
-    std::vector<short> shorts_;
-    std::vector<int> ints_;
+    const SampleEncoder &encoder_;
+    const int synced_fd_;
+    std::size_t unsynced_bytes_ = 0;  // written since the last write-out was started
+    SampleTally tally_;
 };
 
 }  // namespace resample

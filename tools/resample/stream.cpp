@@ -2,6 +2,7 @@
 
 #include <quilvane.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,15 @@ void check_converter(int converter, int channels) {
 }  // namespace
 
 StreamResult convert_stream(int converter, int channels, double ratio, int threads, const FrameSource &source,
-                            const FrameSink &sink,
-                            const std::function<void(std::int64_t)> &progress) {
+                            const FrameStage &stage, const std::function<bool()> &stage_ready,
+                            const StagedFrameSink &sink, const std::function<void(std::int64_t)> &progress) {
     check_converter(converter, channels);
     ParallelOptions options;
     options.threads = threads;
+    options.stage_ready = stage_ready;
     ParallelTotals totals;
-    const int error = parallel_convert_read(
-        converter, channels, ratio, source, [&sink](const float *frames, long n) { sink(frames, n); }, options,
-        [&progress](long long read) { progress(read); }, &totals);
+    const int error = parallel_convert_read(converter, channels, ratio, source, stage, sink, options,
+                                            [&progress](long long read) { progress(read); }, &totals);
     if (error == FEED_E_STUCK)
         throw Failure("conversion failed: the converter takes no input from a full block");
     if (error == PARALLEL_E_PIECE)
@@ -55,14 +56,21 @@ StreamResult convert_stream(int converter, int channels, double ratio, int threa
     return result;
 }
 
-std::int64_t copy_frames(int channels, const FrameSource &source, const FrameSink &sink,
-                         const std::function<void(std::int64_t)> &progress) {
+bool converts_in_pieces(int converter, int channels, int threads) {
+    return parallel_cuts_into_pieces(converter, channels, threads);
+}
+
+std::int64_t copy_frames(int channels, const FrameSource &source, const FrameStage &stage,
+                         const StagedFrameSink &sink, const std::function<void(std::int64_t)> &progress) {
     std::vector<float> block(static_cast<size_t>(kInputBlockFrames) * static_cast<size_t>(channels));
+    std::unique_ptr<StagedFrames> staged;
     std::int64_t copied = 0;
     for (;;) {
         const long got = source(block.data(), kInputBlockFrames);
-        if (got > 0)
-            sink(block.data(), got);
+        if (got > 0) {
+            stage(block.data(), got, copied, staged);
+            sink(block.data(), got, staged.get());
+        }
         copied += got;
         progress(copied);
         if (got < kInputBlockFrames)

@@ -100,6 +100,46 @@ template <class Vt = FastUnitVectors>
     for (; t < mw; t += W) Vt::storeu(w + t, Vt::zero());
 }
 
+// Whether none of four walks takes its entries from the phase rows, so
+// that each would load its taps' pairs one by one.
+inline bool fast_walks_paired(const SINC_WEIGHTS *cache, const float *coeffs, const FastWalkTaps *walk) {
+    for (int i = 0; i < 4; ++i)
+        if (fast_walk_in_phases(cache, coeffs, walk[i]) || fast_walk_short_of_step(cache, coeffs, walk[i]))
+            return false;
+    return true;
+}
+
+// Four walks whose taps' pairs are loaded one by one, straight into the
+// quad-row layout: a vector holds whole taps of the four (lane j: walk j
+// mod 4, tap t + j / 4), each lane's pair of entries gathered at its own
+// position, so no walk's weights are laid out and then moved. Lanes past a
+// walk's end gather nothing and weigh zero.
+template <class Vt = FastUnitVectors>
+inline void fast_gathered_quad_weights(const float *coeffs, const FastWalkTaps *walk, int m, double *q) {
+    constexpr int W = Vt::kDoubles, K = W / 4;  // K: whole taps of four frames a vector
+    alignas(32) int pos[W], left[W], stride[W], taps[W];
+    for (int j = 0; j < W; ++j) {
+        const FastWalkTaps &w = walk[j % 4];
+        pos[j] = w.tap_index - (j / 4) * w.fixed_step;
+        left[j] = w.taps - j / 4;
+        stride[j] = K * w.fixed_step;
+        taps[j] = K;
+    }
+    typename Vt::I p = Vt::ints(pos), n = Vt::ints(left);
+    const typename Vt::I s = Vt::ints(stride), k = Vt::ints(taps);
+    for (int t = 0; t < m; t += K) {
+        typename Vt::F below, above;
+        Vt::gather_pairs(Vt::positive_lanes(n), coeffs, Vt::entries_of(p), below, above);
+        const typename Vt::V w = fast_lane_weights<Vt>(below, above, Vt::fractions_of(p));
+        if (t + K <= m)
+            Vt::storeu(q + 4 * t, w);
+        else
+            Vt::store_quad_taps(q + 4 * t, w, m - t);
+        p = Vt::sub_ints(p, s);
+        n = Vt::sub_ints(n, k);
+    }
+}
+
 // Four frames' walks (left or right ones) into the quad-row layout: q[4 t +
 // i] the weight of frame i's tap t, for t below m (zeros past a walk's
 // end); nothing is written beyond: from shared entries where the walks
@@ -110,6 +150,10 @@ inline void fast_quad_weights(const SINC_WEIGHTS *cache, const float *coeffs, co
                               double *tmp, double *q) {
     if (fast_walks_share(cache, coeffs, walk)) {
         fast_shared_quad_weights(cache, walk, m, tmp, q);
+        return;
+    }
+    if (fast_walks_paired(cache, coeffs, walk)) {
+        fast_gathered_quad_weights<Vt>(coeffs, walk, m, q);
         return;
     }
     constexpr int W = Vt::kDoubles, K = W / 4;  // K: whole taps of four frames a vector

@@ -1,5 +1,5 @@
 // Four mono frames at once (AVX2), one frame per lane, their samples from
-// windows of 8 floats and their weights from the quad row or their rows.
+// windows of 8 floats and their weights from the quad row.
 #ifndef QUILVANE_SINC_FAST_X86_MONO_FOUR_H
 #define QUILVANE_SINC_FAST_X86_MONO_FOUR_H
 
@@ -8,14 +8,6 @@
 #endif
 
 namespace {
-
-// The weights of a tap of four mono frames from their rows (left walks at
-// l, right ones at r).
-struct FastMonoRowWeights {
-    const double *l[4], *r[4];
-    FastYmm::V at_left(int t) const { return FastYmm::lanes_of([this, t](int i) { return l[i][t]; }); }
-    FastYmm::V at_right(int t) const { return FastYmm::lanes_of([this, t](int i) { return r[i][t]; }); }
-};
 
 // The taps of four mono frames' walks, a lane each, worked out only where
 // the sums need them.
@@ -72,24 +64,15 @@ inline bool fast_quad_mono_windows(FastFrames f, SINC_WEIGHTS *cache, const Fast
         _mm256_setr_epi32(static_cast<int>(7 - ro[0]), static_cast<int>(7 - ro[1]), static_cast<int>(7 - ro[2]),
                           static_cast<int>(7 - ro[3]), 0, 0, 0, 0);
     const double *quad = fast_quad_row(f, cache, l, r, row, m);
-    if (quad == nullptr && row == nullptr)
+    if (quad == nullptr)
         return false;
     // Left: lane i takes the sample at sl_i + t; right: at sr_i - t.
     const FastWindowFloats<FastYmm> fetch{low, high - 7, left_lanes, right_lanes};
     const int n = fast_min(nl, nr);
     const FastMonoWalkTaps taps{l, r};
-    if (quad) {
-        fast_lane_walk_sums<FastYmm>(fetch, FastMonoQuadWeights{quad, quad + 4 * m}, n, m, taps, f, out, left_acc,
-                                     right_acc);
-    } else {
-        // The rows, where there is no quad row.
-        const FastMonoRowWeights w{{row[0] + l[0].dropped, row[1] + l[1].dropped, row[2] + l[2].dropped,
-                                    row[3] + l[3].dropped},
-                                   {row[0] + l[0].dropped + l[0].taps, row[1] + l[1].dropped + l[1].taps,
-                                    row[2] + l[2].dropped + l[2].taps, row[3] + l[3].dropped + l[3].taps}};
-        fast_lane_walk_sums<FastYmm>(fetch, w, n, m, taps, f, out, left_acc, right_acc);
-    }
-    SINC_COUNT_ROUTE(quad ? SINC_ROUTE_FOUR_MONO_QUAD_ROW : SINC_ROUTE_FOUR_MONO_ROWS, 4);
+    fast_lane_walk_sums<FastYmm>(fetch, FastMonoQuadWeights{quad, quad + 4 * m}, n, m, taps, f, out, left_acc,
+                                 right_acc);
+    SINC_COUNT_ROUTE(SINC_ROUTE_FOUR_MONO_QUAD_ROW, 4);
     return true;
 }
 

@@ -19,6 +19,11 @@
 //   fractions(p, fs)       the fractions of positions p, p - fs, ...
 //   split_pairs            each tap's entry and the one above it, one
 //                          8-byte load a tap, into the entries and those above
+//   ints, sub_ints, positive_lanes, entries_of, fractions_of  positions of
+//                          taps in the I lanes, their entries and fractions
+//   gather_pairs           each lane's entry and the one above it at the
+//                          lane's own position (8-byte loads in FastYmm, a
+//                          gather in FastZmm), lanes out of the mask zero
 //   quad_layout            four walks' vectors turned into whole taps of four
 //                          frames side by side (kDoubles / 4 taps a vector)
 //   store_quad_taps        the last, partial vector of quad_layout
@@ -83,6 +88,25 @@ struct FastYmm {
         const __m128 p01 = _mm_castpd_ps(fast_pairs(c[0], c[1])), p23 = _mm_castpd_ps(fast_pairs(c[2], c[3]));
         below = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
         above = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
+
+    static I ints(const int *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+    static I sub_ints(I a, I b) { return _mm_sub_epi32(a, b); }
+    static Mask positive_lanes(I x) { return _mm_cmpgt_epi32(x, _mm_setzero_si128()); }
+    static I entries_of(I pos) { return _mm_srai_epi32(pos, SHIFT_BITS); }
+    static V fractions_of(I pos) {
+        const __m128i part = _mm_and_si128(pos, _mm_set1_epi32(SINC_FIXED_FRACTION));
+        return _mm256_mul_pd(_mm256_cvtepi32_pd(part), _mm256_set1_pd(SINC_FIXED_UNIT));
+    }
+    // Four 8-byte loads: faster here than the gather instruction. Lanes out
+    // of the mask read entry 0 (always there) and are cleared.
+    static void gather_pairs(Mask m, const float *coeffs, I entries, F &below, F &above) {
+        const __m128i k = _mm_and_si128(entries, m);
+        const float *c[4] = {coeffs + _mm_cvtsi128_si32(k), coeffs + _mm_extract_epi32(k, 1),
+                             coeffs + _mm_extract_epi32(k, 2), coeffs + _mm_extract_epi32(k, 3)};
+        split_pairs(c, below, above);
+        below = _mm_and_ps(below, _mm_castsi128_ps(m));
+        above = _mm_and_ps(above, _mm_castsi128_ps(m));
     }
 
     // Taps t to t + 3 of walks a, b, c, d: tap[u] holds tap t + u of the four.

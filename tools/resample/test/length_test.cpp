@@ -13,6 +13,7 @@
 #include "cli_fixture.h"
 #include "failure.h"
 #include "length.h"
+#include "sample_encoder.h"
 #include "sf_info.h"
 
 namespace {
@@ -21,22 +22,30 @@ using namespace cli_test;
 
 // The trimming sink by itself: for each converter length around the
 // expected one, and each way of cutting it into blocks, what reaches the
-// output.
+// output, and the peak of what reaches it (a dropped frame's does not).
 TEST(ExactLength, DropsOrAddsOneFrameAndRefusesMore) {
     constexpr int kChannels = 2;
     constexpr long kExpected = 10;
+    const resample::SampleEncoder encoder(SF_FORMAT_WAV | SF_FORMAT_FLOAT, kChannels, 1.0, nullptr);
     for (long made = kExpected - 3; made <= kExpected + 3; ++made) {
         for (long block : {1L, 3L, 64L}) {
             SCOPED_TRACE("made " + std::to_string(made) + ", blocks of " + std::to_string(block));
             std::vector<float> written;
-            resample::ExactLength exact(kChannels, [&written](const float *in, long frames) {
-                written.insert(written.end(), in, in + frames * kChannels);
+            resample::SampleTally tally;
+            resample::ExactLength exact(encoder, [&](const resample::EncodedFrames &e, long from, long count,
+                                                     const resample::SampleTally &t) {
+                written.insert(written.end(), e.floats.begin() + from * kChannels,
+                               e.floats.begin() + (from + count) * kChannels);
+                tally.add(t);
             });
             std::vector<float> frames;
             for (long n = 0; n < made; ++n)
                 frames.insert(frames.end(), {static_cast<float>(n + 1), -static_cast<float>(n + 1)});
-            for (long at = 0; at < made; at += block)
-                exact.take(frames.data() + at * kChannels, std::min(block, made - at));
+            resample::EncodedFrames encoded;
+            for (long at = 0; at < made; at += block) {
+                encoder.encode(frames.data() + at * kChannels, std::min(block, made - at), at, encoded);
+                exact.take(encoded);
+            }
             if (made > kExpected + 1 || made < kExpected - 1) {
                 EXPECT_THROW(exact.finish(kExpected), resample::Failure);
                 continue;
@@ -48,6 +57,7 @@ TEST(ExactLength, DropsOrAddsOneFrameAndRefusesMore) {
                 EXPECT_EQ(written[static_cast<size_t>(2 * n)], v) << n;
                 EXPECT_EQ(written[static_cast<size_t>(2 * n + 1)], -v) << n;
             }
+            EXPECT_EQ(tally.peak, static_cast<double>(std::min(made, kExpected)));
         }
     }
 }

@@ -1,7 +1,8 @@
 // --threads: one file converted on several threads is the same audio, bit
 // for bit, whatever the number, for every converter, with the length cut
-// to the expected frames or every frame kept, and through the dither of an
-// integer output.
+// to the expected frames or every frame kept, and through the gain, the
+// guard and the dither of an integer output, which are applied on the
+// threads that convert.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +22,8 @@ struct ThreadsCase {
     const char *rate;
     const char *format;  // -f, or "" to keep the input's
     const char *length;  // --length
+    const char *option = nullptr;  // another option, if any, and its value, if it takes one
+    const char *value = nullptr;
 };
 
 class Threads : public CliTest, public ::testing::WithParamInterface<ThreadsCase> {};
@@ -48,6 +51,10 @@ TEST_P(Threads, EveryCountGivesTheSameSamples) {
                                       "--threads", threads, "-q"};
         if (*c.format != '\0')
             args.insert(args.end(), {"-f", c.format});
+        if (c.option != nullptr)
+            args.push_back(c.option);
+        if (c.value != nullptr)
+            args.push_back(c.value);
         const RunResult r = run(args);
         ASSERT_EQ(r.status, 0) << r.err;
         if (want.samples.empty())
@@ -63,11 +70,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Threads,
                                            ThreadsCase{"fastest", 44100, "96000", "pcm16", "exact"},
                                            ThreadsCase{"best", 96000, "44100", "", "all"},
                                            ThreadsCase{"zoh", 44100, "16000", "", "all"},
-                                           ThreadsCase{"linear", 16000, "44100", "pcm24", "exact"}),
+                                           ThreadsCase{"linear", 16000, "44100", "pcm24", "exact"},
+                                           ThreadsCase{"best", 44100, "48000", "pcm16", "all", "--gain", "-3"},
+                                           ThreadsCase{"medium", 48000, "44100", "u8", "exact", "--guard"},
+                                           ThreadsCase{"fastest", 44100, "22050", "pcm32", "exact", "--dither", "tpdf"}),
                          [](const ::testing::TestParamInfo<ThreadsCase> &info) {
                              const ThreadsCase &c = info.param;
                              return std::string(c.converter) + "_" + std::to_string(c.in_rate) + "_to_" + c.rate +
-                                    "_" + (*c.format != '\0' ? c.format : "float") + "_" + c.length;
+                                    "_" + (*c.format != '\0' ? c.format : "float") + "_" + c.length +
+                                    (c.option != nullptr ? std::string("_") + (c.option + 2) : "");
                          });
 
 // A batch shares the processors among its jobs by default; each file is

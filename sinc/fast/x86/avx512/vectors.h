@@ -62,6 +62,22 @@ struct FastZmm {
         below = _mm512_castps512_ps256(parts);
     }
 
+    static I ints(const int *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
+    static I sub_ints(I a, I b) { return _mm256_sub_epi32(a, b); }
+    static Mask positive_lanes(I x) { return _mm256_cmpgt_epi32_mask(x, _mm256_setzero_si256()); }
+    static I entries_of(I pos) { return _mm256_srai_epi32(pos, SHIFT_BITS); }
+    static V fractions_of(I pos) {
+        const __m256i part = _mm256_and_si256(pos, _mm256_set1_epi32(SINC_FIXED_FRACTION));
+        return _mm512_mul_pd(_mm512_cvtepi32_pd(part), _mm512_set1_pd(SINC_FIXED_UNIT));
+    }
+    static void gather_pairs(Mask m, const float *coeffs, I entries, F &below, F &above) {
+        const __m512i split = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+        const __m512d pairs = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), m, entries, coeffs, 4);
+        const __m512 parts = _mm512_permutexvar_ps(split, _mm512_castpd_ps(pairs));
+        above = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(parts), 1));
+        below = _mm512_castps512_ps256(parts);
+    }
+
     // Taps t to t + 7 of walks a, b, c, d: tap[u] holds taps t + 2u and
     // t + 2u + 1 of the four. First (a0 b0 a1 b1 ...) and (c0 d0 c1 d1 ...).
     static void quad_layout(V a, V b, V c, V d, V *tap) {
