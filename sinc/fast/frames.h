@@ -15,14 +15,19 @@ namespace {
 class FastFrames {
 public:
     explicit FastFrames(const SINC_BATCH *batch) : entry_(batch->entries), batch_(batch) {}
+    FastFrames(const SINC_ENTRY *entry, const SINC_BATCH *batch) : entry_(entry), batch_(batch) {}
     // Always inlined, so that the fields a route does not read cost nothing.
     // (A function that takes a frame by reference and is not inlined gets a
     // copy of it in memory.)
     [[gnu::always_inline]] SINC_FRAME operator[](int i) const { return sinc_batch_frame(*batch_, entry_[i]); }
     [[gnu::always_inline]] FastFrames operator+(int i) const { return FastFrames(entry_ + i, batch_); }
 
+    // The two words apart, for a call that is not inlined: GCC builds a
+    // view passed whole in memory and loads its registers from there.
+    const SINC_ENTRY *entries() const { return entry_; }
+    const SINC_BATCH *batch() const { return batch_; }
+
 private:
-    FastFrames(const SINC_ENTRY *entry, const SINC_BATCH *batch) : entry_(entry), batch_(batch) {}
     const SINC_ENTRY *entry_;  // f[0]'s
     const SINC_BATCH *batch_;
 };

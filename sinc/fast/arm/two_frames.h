@@ -42,9 +42,10 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
 // it is. Below 1, strides whose fraction seldom wraps go in runs between
 // the wraps (segments.h), the others tap by tap.
 template <int N>
-inline bool fast_arm_pair(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
-                          double *right_acc, FastStride &st, FastArmWindow &window) {
+inline bool fast_arm_pair(const SINC_ENTRY *entries, const SINC_BATCH *batch, SINC_WEIGHTS *cache, float *out,
+                          double *left_acc, double *right_acc, FastStride &st, FastArmWindow &window) {
     static_assert(N == 1 || N == 2, "one or two channels");
+    const FastFrames f(entries, batch);
     const bool one_stride = f[1].fixed_step == f[0].fixed_step;
     st.set(f[0]);
     const FastWalk l0 = fast_left_walk(f[0], N, st), r0 = fast_right_walk(f[0], N, st);
@@ -123,9 +124,9 @@ inline bool fast_arm_pair(FastFrames f, SINC_WEIGHTS *cache, float *out, double 
 template <int N>
 inline bool fast_arm_four(FastFrames f, SINC_WEIGHTS *cache, float *out, double *left_acc,
                           double *right_acc, FastStride &st, FastArmWindow &window) {
-    if (!fast_arm_pair<N>(f, cache, out, left_acc, right_acc, st, window))
+    if (!fast_arm_pair<N>(f.entries(), f.batch(), cache, out, left_acc, right_acc, st, window))
         return false;
-    if (!fast_arm_pair<N>(f + 2, cache, out + 2 * N, left_acc, right_acc, st, window)) {
+    if (!fast_arm_pair<N>(f.entries() + 2, f.batch(), cache, out + 2 * N, left_acc, right_acc, st, window)) {
         fast_kernel<N>(f + 2, N, left_acc, right_acc, out + 2 * N, cache, st);
         fast_kernel<N>(f + 3, N, left_acc, right_acc, out + 3 * N, cache, st);
     }
