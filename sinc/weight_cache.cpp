@@ -183,9 +183,8 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
     if (w == nullptr)
         return nullptr;
     // The header as it is (the phases are shared); the rows and quad rows
-    // that exist copied into blocks of the copy's own (of the rows, those
-    // claimed in the current layout: the others are written before they
-    // are read); no workspace, which holds nothing between calls.
+    // that exist copied into blocks of the copy's own; no workspace, which
+    // holds nothing between calls.
     std::memcpy(static_cast<void *>(w), weights, sizeof *w);
     w->rows_data = nullptr;
     w->quads_data = nullptr;
@@ -194,9 +193,8 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
     w->scratch = nullptr;
     w->scratch_taps = 0;
     w->block_count = 0;
-    const std::int64_t rows_used = static_cast<std::int64_t>(weights->rows_claimed) * weights->row_len;
     if ((weights->rows_data != nullptr &&
-         !add_rows_block(w, w->capacity, &w->rows_data, weights->rows_data, rows_used)) ||
+         !add_rows_block(w, w->capacity, &w->rows_data, weights->rows_data, w->capacity)) ||
         (weights->quads_data != nullptr &&
          !add_rows_block(w, w->quad_capacity, &w->quads_data, weights->quads_data, w->quad_capacity))) {
         sinc_weights_free(w);

@@ -15,8 +15,7 @@
 // the quad rows only where the stream's offsets come back
 // (sinc_weights_quad_wanted). So a converter pays only for what its
 // stream uses, and at most once: a block stays until the converter is
-// released. The rows in use lie together at the start of their block
-// (sinc_weights_row_claim), so a stream touches the pages of those alone. Where one cannot be had the
+// released. Where one cannot be had the
 // routes that need it decline (a call without rows goes without the
 // cache), and the weights are computed as they go (the same bits, slower).
 // The phase rows are the table's, shared by every converter of the quality
@@ -118,14 +117,11 @@ struct SINC_WEIGHTS {
     void *blocks[3];
     int block_count;
     int refused;
-    // Rows handed to slots in the current layout: a slot's row is the next
-    // free one of the block when it is first filled, so that the rows in use
-    // lie together at the block's start, however the offsets spread over
-    // the slots (160 offsets in 441 slots for best at 44100 to 48000): the
-    // first call touches, and the memory holds, only the pages of the rows
-    // used.
-    int rows_claimed;
-    int row_at[SINC_WEIGHT_ROWS];  // where each slot's row starts in the block, in doubles
+    // Each slot's row at slot x row_len in the block. (Rows handed out in the
+    // order slots were first filled, packed at the block's start, touched
+    // fewer pages in a first call, but made a constant ratio's steady state
+    // up to a fifth slower for the short filters: the rows of consecutive
+    // frames then lay in the order of their first visit.)
     // Of the latest batch (sinc_weights_offsets_repeat): the stride at which
     // its offsets came back within it and after how many frames (0 where
     // they did not), and whether it was too short to tell.
@@ -186,7 +182,6 @@ static inline void sinc_weights_lay_out(SINC_WEIGHTS *cache, int fixed_step, int
     cache->quad_scale =
         (static_cast<std::uint64_t>(cache->quads) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
     // The new generation drops every row of the old layout.
-    cache->rows_claimed = 0;
     if (++cache->generation == 0)
         sinc_weights_forget(cache);
 }
@@ -249,7 +244,7 @@ static inline int sinc_weights_row_slot(const SINC_WEIGHTS *cache, int tap_offse
 // The row of a slot that holds one in the current layout
 // (sinc_weights_row_current).
 static inline double *sinc_weights_row(const SINC_WEIGHTS *cache, int slot) {
-    return cache->rows_data + cache->row_at[slot];
+    return cache->rows_data + static_cast<std::int64_t>(slot) * cache->row_len;
 }
 
 // Whether the row in `slot` holds the weights of the frames at tap_offset
@@ -267,15 +262,10 @@ static inline bool sinc_weights_row_current(const SINC_WEIGHTS *cache, int slot)
 }
 
 // The row to fill with the weights of tap_offset in `slot`, recorded as
-// holding them: the slot's own where it holds another offset's, else the
-// next free row of the block (each slot claims at most one in a layout, and
-// the block has a row for every slot).
+// holding them.
 static inline double *sinc_weights_row_claim(SINC_WEIGHTS *cache, int slot, int tap_offset) {
     auto &k = cache->key[slot];
-    if (k.generation != cache->generation) {
-        k.generation = cache->generation;
-        cache->row_at[slot] = cache->rows_claimed++ * cache->row_len;
-    }
+    k.generation = cache->generation;
     k.tap_offset = tap_offset;
     return sinc_weights_row(cache, slot);
 }

@@ -1,7 +1,5 @@
 // What a converter's weight cache keeps as it streams, on every fast path:
-// the rows in use lie together at the start of their block, whatever slots
-// their offsets map to (so a stream touches only the pages of the rows it
-// uses), and quad rows only where the stream's offsets come back: a drift
+// quad rows only where the stream's offsets come back: a drift
 // or a servo, whose frames never return to an offset, takes no block of
 // quad rows at all, while a constant ratio still fills them.
 #include <gtest/gtest.h>
@@ -52,47 +50,6 @@ SRC_STATE *streamed(int path, int converter, int channels, int blocks, Ratio rat
 
 class SincCacheKeeps : public OnEachFastPath {};
 QUILVANE_ON_EACH_FAST_PATH(SincCacheKeeps);
-
-struct Constant {
-    const char *name;
-    int converter;
-    int channels;
-    double ratio;
-};
-
-// Constant ratios whose offsets take fewer slots than there are rows.
-const Constant kConstants[] = {
-    {"best_mono_48_from_44", SRC_CONV_SINC_BEST, 1, 48000.0 / 44100.0},
-    {"best_stereo_44_from_48", SRC_CONV_SINC_BEST, 2, 44100.0 / 48000.0},
-    {"medium_stereo_16_from_44", SRC_CONV_SINC_MEDIUM, 2, 16000.0 / 44100.0},
-    {"fastest_8ch_48_from_44", SRC_CONV_SINC_FASTEST, 8, 48000.0 / 44100.0},
-};
-
-// Each row in use is one of the first rows of the block, and no two slots
-// share one.
-TEST_P(SincCacheKeeps, RowsInUseLieTogetherAtTheStartOfTheirBlock) {
-    for (const Constant &c : kConstants) {
-        SCOPED_TRACE(c.name);
-        SRC_STATE *s = streamed(path(), c.converter, c.channels, 10, [&](int) { return c.ratio; });
-        ASSERT_NE(s, nullptr);
-        const SINC_WEIGHTS *cache = cache_of(s);
-        const int in_use = sinc_weights_rows_in_use(cache);
-        ASSERT_GT(in_use, 0);
-        ASSERT_LT(in_use, cache->rows) << "the case must leave slots empty";
-        std::vector<bool> taken(static_cast<std::size_t>(in_use), false);
-        for (int slot = 0; slot < cache->rows; ++slot) {
-            if (!sinc_weights_row_current(cache, slot))
-                continue;
-            const std::ptrdiff_t at = sinc_weights_row(cache, slot) - cache->rows_data;
-            ASSERT_EQ(at % cache->row_len, 0) << "slot " << slot;
-            const std::ptrdiff_t row = at / cache->row_len;
-            ASSERT_TRUE(row >= 0 && row < in_use) << "slot " << slot << " has row " << row;
-            EXPECT_FALSE(taken[static_cast<std::size_t>(row)]) << "row " << row << " twice";
-            taken[static_cast<std::size_t>(row)] = true;
-        }
-        src_delete(s);
-    }
-}
 
 // A second of drifts of 12 ppm on both sides of 1 and above 48000/44100
 // (whose offsets take longer than that to come back), and of a servo (the
