@@ -97,14 +97,13 @@ double *add_block(SINC_WEIGHTS *w, std::int64_t doubles, std::int64_t more = 0) 
 
 // The block of the rows (`capacity` doubles) or of the quad rows
 // (`quad_capacity`), into *data; where `from` is given (the block of the
-// cache copied), with its first `used` doubles.
-bool add_rows_block(SINC_WEIGHTS *w, std::int64_t doubles, double **data, const double *from = nullptr,
-                    std::int64_t used = 0) {
+// cache copied), with its contents.
+bool add_rows_block(SINC_WEIGHTS *w, std::int64_t doubles, double **data, const double *from = nullptr) {
     double *const block = add_block(w, doubles);
     if (block == nullptr)
         return false;
     if (from != nullptr)
-        std::memcpy(block, from, static_cast<std::size_t>(used) * sizeof(double));
+        std::memcpy(block, from, static_cast<std::size_t>(doubles) * sizeof(double));
     *data = block;
     return true;
 }
@@ -193,10 +192,9 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
     w->scratch = nullptr;
     w->scratch_taps = 0;
     w->block_count = 0;
-    if ((weights->rows_data != nullptr &&
-         !add_rows_block(w, w->capacity, &w->rows_data, weights->rows_data, w->capacity)) ||
+    if ((weights->rows_data != nullptr && !add_rows_block(w, w->capacity, &w->rows_data, weights->rows_data)) ||
         (weights->quads_data != nullptr &&
-         !add_rows_block(w, w->quad_capacity, &w->quads_data, weights->quads_data, w->quad_capacity))) {
+         !add_rows_block(w, w->quad_capacity, &w->quads_data, weights->quads_data))) {
         sinc_weights_free(w);
         return nullptr;
     }
@@ -204,25 +202,6 @@ SINC_WEIGHTS *sinc_weights_clone(const SINC_WEIGHTS *weights) {
 }
 
 void sinc_weights_retry(SINC_WEIGHTS *cache) { cache->refused = 0; }
-
-bool sinc_weights_quad_returns(SINC_WEIGHTS *cache, int qslot, int first_offset, int last_offset, int buf_pos) {
-    SINC_QUAD_MISS &m = cache->quad_missed[qslot];
-    if (m.generation == cache->generation && m.first_offset == first_offset && m.last_offset == last_offset)
-        return m.buf_pos != buf_pos;
-    m.generation = cache->generation;
-    m.first_offset = first_offset;
-    m.last_offset = last_offset;
-    m.buf_pos = buf_pos;
-    return false;
-}
-
-void sinc_weights_forget(SINC_WEIGHTS *cache) {
-    for (auto &k : cache->key) k.generation = 0;
-    for (auto &k : cache->missed) k.generation = 0;
-    for (auto &k : cache->quad_key) k.generation = 0;
-    for (auto &k : cache->quad_missed) k.generation = 0;
-    cache->generation = 1;
-}
 
 void sinc_weights_free(SINC_WEIGHTS *weights) {
     if (weights == nullptr)

@@ -11,11 +11,9 @@
 // their own when a kernel first needs them: the rows before a converter's
 // first call on a fast path (the driver's sinc_weights_rows_ready), since
 // every fast kernel looks rows up from its first frame on, the others at
-// sinc_weights_quads_ready and sinc_weights_workspace_ready in the routes,
-// the quad rows only where the stream's offsets come back
-// (sinc_weights_quad_wanted). So a converter pays only for what its
-// stream uses, and at most once: a block stays until the converter is
-// released. Where one cannot be had the
+// sinc_weights_quads_ready and sinc_weights_workspace_ready in the routes.
+// So a converter pays only for what its stream uses, and at most once: a
+// block stays until the converter is released. Where one cannot be had the
 // routes that need it decline (a call without rows goes without the
 // cache), and the weights are computed as they go (the same bits, slower).
 // The phase rows are the table's, shared by every converter of the quality
@@ -54,22 +52,6 @@ inline constexpr int SINC_WEIGHT_QUADS = 0;
 // bit each in `refused`.
 enum { SINC_WEIGHTS_ROWS = 1, SINC_WEIGHTS_QUADS = 2, SINC_WEIGHTS_WORKSPACE = 4 };
 
-// The offset of the last frame that missed the row of a slot and was not
-// given one (sinc_weights_row_recurs).
-struct SINC_WEIGHT_MISS {
-    int tap_offset;
-    std::uint32_t generation;  // 0: none
-};
-
-// The same for the four frames that last missed a quad row, by the offsets
-// of the first and the last, and where the first was in the buffer
-// (sinc_weights_quad_wanted).
-struct SINC_QUAD_MISS {
-    int first_offset, last_offset;
-    std::uint32_t generation;  // 0: none
-    int buf_pos;
-};
-
 struct SINC_WEIGHTS {
     std::int64_t capacity;    // doubles of the rows' block
     int fixed_step;           // the stride the rows are laid out for; 0 before the first frame
@@ -81,7 +63,12 @@ struct SINC_WEIGHTS {
         int tap_offset;
         std::uint32_t generation;  // 0: never filled
     } key[SINC_WEIGHT_ROWS];
-    SINC_WEIGHT_MISS missed[SINC_WEIGHT_ROWS];
+    // Per slot, the offset of the last frame that missed its row there and
+    // was not given one (sinc_weights_row_recurs).
+    struct {
+        int tap_offset;
+        std::uint32_t generation;  // 0: none
+    } missed[SINC_WEIGHT_ROWS];
     double *rows_data;        // rows of row_len doubles; null until sinc_weights_rows_ready
     // Quad rows: 4 x row_len doubles each, slots chosen by the first frame's
     // offset; keyed by the four offsets (no quad rows when quad_capacity is 0).
@@ -117,18 +104,6 @@ struct SINC_WEIGHTS {
     void *blocks[3];
     int block_count;
     int refused;
-    // Each slot's row at slot x row_len in the block. (Rows handed out in the
-    // order slots were first filled, packed at the block's start, touched
-    // fewer pages in a first call, but made a constant ratio's steady state
-    // up to a fifth slower for the short filters: the rows of consecutive
-    // frames then lay in the order of their first visit.)
-    // Of the latest batch (sinc_weights_offsets_repeat): the stride at which
-    // its offsets came back within it and after how many frames (0 where
-    // they did not), and whether it was too short to tell.
-    int repeating_step;
-    int repeat_period;
-    bool short_batch;
-    SINC_QUAD_MISS quad_missed[SINC_WEIGHT_QUADS > 0 ? SINC_WEIGHT_QUADS : 1];
 };
 
 // Allocate the rows', the quad rows' or the workspace's block (`which`, one
@@ -160,10 +135,6 @@ void sinc_weights_free(SINC_WEIGHTS *weights);
 int sinc_weights_rows_in_use(const SINC_WEIGHTS *cache);
 int sinc_weights_quads_in_use(const SINC_WEIGHTS *cache);
 
-// After 2^32 layouts: every key and note forgotten before numbers are
-// reused, and generation 1. Out of line: the kernels inline the layout.
-[[gnu::cold]] void sinc_weights_forget(SINC_WEIGHTS *cache);
-
 // ---- the layout's rules -------------------------------------------------
 
 // Lays the cache out for the rows of frames of stride fixed_step whose taps
@@ -182,8 +153,13 @@ static inline void sinc_weights_lay_out(SINC_WEIGHTS *cache, int fixed_step, int
     cache->quad_scale =
         (static_cast<std::uint64_t>(cache->quads) << 32) / (static_cast<std::uint64_t>(fixed_step) + 1);
     // The new generation drops every row of the old layout.
-    if (++cache->generation == 0)
-        sinc_weights_forget(cache);
+    if (++cache->generation == 0) {
+        // After 2^32 layouts: forget every key before reusing numbers.
+        for (auto &k : cache->key) k.generation = 0;
+        for (auto &k : cache->missed) k.generation = 0;
+        for (auto &k : cache->quad_key) k.generation = 0;
+        cache->generation = 1;
+    }
 }
 
 // The cache laid out for fixed_step, anew if it was laid out for another.
@@ -241,8 +217,6 @@ static inline int sinc_weights_row_slot(const SINC_WEIGHTS *cache, int tap_offse
     return static_cast<int>((static_cast<std::uint64_t>(tap_offset) * cache->slot_scale) >> 32);
 }
 
-// The row of a slot that holds one in the current layout
-// (sinc_weights_row_current).
 static inline double *sinc_weights_row(const SINC_WEIGHTS *cache, int slot) {
     return cache->rows_data + static_cast<std::int64_t>(slot) * cache->row_len;
 }
@@ -261,13 +235,10 @@ static inline bool sinc_weights_row_current(const SINC_WEIGHTS *cache, int slot)
     return cache->key[slot].generation == cache->generation;
 }
 
-// The row to fill with the weights of tap_offset in `slot`, recorded as
-// holding them.
-static inline double *sinc_weights_row_claim(SINC_WEIGHTS *cache, int slot, int tap_offset) {
-    auto &k = cache->key[slot];
-    k.generation = cache->generation;
-    k.tap_offset = tap_offset;
-    return sinc_weights_row(cache, slot);
+// Records that the row in `slot` now holds the weights of tap_offset.
+static inline void sinc_weights_row_filled(SINC_WEIGHTS *cache, int slot, int tap_offset) {
+    cache->key[slot].generation = cache->generation;
+    cache->key[slot].tap_offset = tap_offset;
 }
 
 // Whether a row is worth filling for a frame at tap_offset that missed it
@@ -311,45 +282,6 @@ static inline const int *sinc_weights_quad_offsets(const SINC_WEIGHTS *cache, in
 static inline bool sinc_weights_quad_holds(const SINC_WEIGHTS *cache, int qslot, int o0, int o1, int o2, int o3) {
     const int *k = sinc_weights_quad_offsets(cache, qslot);
     return sinc_weights_quad_current(cache, qslot) && k[0] == o0 && k[1] == o1 && k[2] == o2 && k[3] == o3;
-}
-
-// Frames of a batch whose offsets, not come back within them, have a period
-// too long for quad rows to pay: a period of P frames has up to P quad rows
-// (four alignments of P / 4), more than a layout holds at ratios near 1. A
-// shorter batch cannot tell.
-inline constexpr int SINC_REPEAT_SCAN = 256;
-
-// Records whether the offsets of a batch of `frames` frames of stride
-// fixed_step come back within it, after `period` frames (0: they do not),
-// for sinc_weights_quad_wanted.
-static inline void sinc_weights_offsets_repeat(SINC_WEIGHTS *cache, int fixed_step, int period, int frames) {
-    cache->repeating_step = period > 0 ? fixed_step : 0;
-    cache->repeat_period = period;
-    cache->short_batch = period == 0 && frames < SINC_REPEAT_SCAN;
-}
-static inline int sinc_weights_repeat_period(const SINC_WEIGHTS *cache) { return cache->repeat_period; }
-
-// Whether to fill the empty quad row in qslot for four frames whose first
-// and last offsets are given, the first at buf_pos: at once where the
-// latest batch's offsets came back within it at the cache's stride (a
-// constant ratio whose period is shorter than a batch); not where a batch
-// of SINC_REPEAT_SCAN frames or more did not come back (a period longer
-// than the quad rows could serve); else, after a batch too short to tell,
-// only where the last four frames that missed the slot had the same two
-// offsets (at one ratio the middle two follow from them) elsewhere in the
-// buffer; other frames are noted. A stream whose offsets never repeat (a
-// drift, a servo) then fills no quad row and takes no block of them (3.3 MB
-// for best). Both offsets are compared, since a servo's frames may come
-// back to an offset now and then, but seldom at the same ratio; and the
-// same frames do not count as coming back, since the routes may look for
-// their quad row twice.
-[[gnu::cold]] bool sinc_weights_quad_returns(SINC_WEIGHTS *cache, int qslot, int first_offset, int last_offset,
-                                             int buf_pos);
-static inline bool sinc_weights_quad_wanted(SINC_WEIGHTS *cache, int qslot, int first_offset, int last_offset,
-                                            int buf_pos) {
-    if (cache->repeating_step != 0 && cache->repeating_step == cache->fixed_step)
-        return true;
-    return cache->short_batch && sinc_weights_quad_returns(cache, qslot, first_offset, last_offset, buf_pos);
 }
 
 static inline void sinc_weights_quad_filled(SINC_WEIGHTS *cache, int qslot, int o0, int o1, int o2, int o3) {

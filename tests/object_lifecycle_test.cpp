@@ -320,9 +320,8 @@ long supply(void *opaque, float **data) {
 
 // Conversion allocates nothing, but for the blocks a sinc converter's
 // cache takes when its kernel first needs them (rows, quad rows, the
-// workspace: each once, kept until the converter is released). A quad row
-// is kept on its offsets' second visit, so each round converts twice,
-// with a reset between. The second round, the same conversions allocate
+// workspace: each once, kept until the converter is released). So the
+// second time round, and after a reset, the same conversions allocate
 // nothing at all.
 TEST(Heap, ConversionAllocatesNothing) {
     for (const Kind &k : kKinds) {
@@ -337,17 +336,15 @@ TEST(Heap, ConversionAllocatesNothing) {
 
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(testing::Message() << "round " << round);
+            s.offset = 0;
             memory_probe::arm();
+            convert(push, ramp_input(100, k.channels), k.channels, 2.0);
+            convert(push, ramp_input(100, k.channels), k.channels, 0.5);
             long made = 0;
-            for (int pass = 0; pass < 2; ++pass) {
-                s.offset = 0;
-                convert(push, ramp_input(100, k.channels), k.channels, 2.0);
-                convert(push, ramp_input(100, k.channels), k.channels, 0.5);
-                for (int i = 0; i < 3; ++i)
-                    made += src_callback_read(pull, 0.8, 100, out.data());
-                src_reset(push);
-                src_reset(pull);
-            }
+            for (int i = 0; i < 3; ++i)
+                made += src_callback_read(pull, 0.8, 100, out.data());
+            src_reset(push);
+            src_reset(pull);
             const Log log = memory_probe::disarm();
             EXPECT_GT(made, 0);
             EXPECT_TRUE(log.frees.empty());

@@ -33,9 +33,7 @@ struct CloneCase {
 
 const CloneCase kCases[] = {
     {"best_mono_48_from_44", SRC_CONV_SINC_BEST, 1, 48000.0 / 44100.0, true},
-    // Stereo here goes mostly by period lanes; the frames they leave seldom
-    // come back to the same quad row, which the AVX2 path then never keeps.
-    {"best_stereo_44_from_96", SRC_CONV_SINC_BEST, 2, 44100.0 / 96000.0, false},
+    {"best_stereo_44_from_96", SRC_CONV_SINC_BEST, 2, 44100.0 / 96000.0, true},
     {"medium_mono_44_from_96", SRC_CONV_SINC_MEDIUM, 1, 44100.0 / 96000.0, true},
     // Stereo at this ratio goes by rows and period lanes, no quad row.
     {"fastest_stereo_44_from_48", SRC_CONV_SINC_FASTEST, 2, 44100.0 / 48000.0, false},

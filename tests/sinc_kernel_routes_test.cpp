@@ -271,8 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, SincMonoWindowBound, ::testing::Values(SINC_KERN
                          fast_path_test_name);
 
 // Four frames at 0, 1, 2 and `last` samples apart reuse the quad row that
-// four frames a sample apart filled (on their offsets' second visit, 8
-// samples on: the first keeps none): the lanes of a walk lie up to `last`
+// four frames a sample apart filled: the lanes of a walk lie up to `last`
 // apart, and a window of 8 floats holds 7.
 TEST_P(SincMonoWindowBound, QuadRowHitRefusesLanesBeyondAWindow) {
     const Table &tab = kTables[0];
@@ -286,9 +285,6 @@ TEST_P(SincMonoWindowBound, QuadRowHitRefusesLanesBeyondAWindow) {
         SCOPED_TRACE(testing::Message() << "frames 0, 1, 2 and " << s.last << " apart");
         SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
         std::vector<float> plain;
-        ASSERT_TRUE(same_bits(
-            one_batch(path(), mono_frames_at(buffer.data(), reach + 8, {0, 1, 2, 3}), cache, plain), plain));
-        ASSERT_EQ(sinc_weights_quads_in_use(cache), 0) << "a first visit keeps no quad row";
         ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
                               plain));
         ASSERT_EQ(sinc_route_count(SINC_ROUTE_COMPUTED_FOUR_MONO), 4) << "the routes taken were" << route_counts();
@@ -305,9 +301,9 @@ class SincMonoEightBound : public OnEachFastPath {};
 INSTANTIATE_TEST_SUITE_P(Paths, SincMonoEightBound, ::testing::Values(SINC_KERNEL_AVX512), fast_path_test_name);
 
 // Eight frames in two fours a sample apart, the second four `gap` samples
-// after the first, from the quad row that the first four filled on their
-// offsets' second visit: a walk's lanes lie up to gap + 3 apart, and
-// windows of 16 and 32 floats hold 15 and 31. Beyond, each four takes its own quad row hit.
+// after the first, from the quad row that the first four filled: a walk's
+// lanes lie up to gap + 3 apart, and windows of 16 and 32 floats hold 15
+// and 31. Beyond, each four takes its own quad row hit.
 TEST_P(SincMonoEightBound, EightFramesRefuseLanesBeyondTheWiderWindow) {
     const Table &tab = kTables[0];
     const int reach = (tab.half_len + 2) / tab.step + 2;
@@ -324,9 +320,8 @@ TEST_P(SincMonoEightBound, EightFramesRefuseLanesBeyondTheWiderWindow) {
         SCOPED_TRACE(testing::Message() << "second four " << gap << " after the first");
         SINC_WEIGHTS *cache = sinc_weights_new(tab.half_len, tab.step, tab.coeffs);
         std::vector<float> plain;
-        for (int at : {reach + 8, reach})
-            ASSERT_TRUE(
-                same_bits(one_batch(path(), mono_frames_at(buffer.data(), at, {0, 1, 2, 3}), cache, plain), plain));
+        ASSERT_TRUE(same_bits(one_batch(path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3}), cache, plain),
+                              plain));
         ASSERT_EQ(sinc_weights_quads_in_use(cache), 1);
         const std::vector<float> got = one_batch(
             path(), mono_frames_at(buffer.data(), reach, {0, 1, 2, 3, gap, gap + 1, gap + 2, gap + 3}), cache, plain);

@@ -45,8 +45,6 @@ void fast_batch(const SINC_BATCH *batch, int n, int channels, double *left_acc, 
     FastStride st;
     int i = cache ? fast_step<FastStep::RUN, N, int>(f, n, cache, out, left_acc, right_acc, st) : 0;
     if constexpr (N == 1 || N == 2) {
-        if (cache)
-            fast_quads_for_batch(cache, f + i, n - i);
         FastBatchScratch<N> scratch;  // what the unit's routes keep for the whole batch
         if (cache)
             for (; i + 4 <= n; i += 4) {

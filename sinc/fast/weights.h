@@ -59,51 +59,22 @@ inline const double *fast_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, const Fa
     if (!sinc_weights_taps_fit(cache, 0, left_all + r.taps))
         return nullptr;
     *slot = sinc_weights_row_slot(cache, f.tap_offset);
-    if (sinc_weights_row_holds(cache, *slot, f.tap_offset))
-        return sinc_weights_row(cache, *slot);
-    if (sinc_weights_row_current(cache, *slot))
-        return nullptr;
-    double *const row = sinc_weights_row_claim(cache, *slot, f.tap_offset);
-    fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
-    fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
+    double *row = sinc_weights_row(cache, *slot);
+    if (!sinc_weights_row_holds(cache, *slot, f.tap_offset)) {
+        if (sinc_weights_row_current(cache, *slot))
+            return nullptr;
+        fast_weights(f.coeffs, l.tap_index + l.dropped * f.fixed_step, f.fixed_step, left_all, row);
+        fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + left_all);
+        sinc_weights_row_filled(cache, *slot, f.tap_offset);
+    }
     return row;
 }
 
-// Whether the offsets of a batch come back within it, four frames as four
-// of its first (a constant ratio whose period is shorter than the batch, as
-// 44100 to 48000 in blocks of 480), recorded in the cache: its quad rows
-// are then filled on their first visit rather than on their first return
-// (sinc_weights_quad_wanted), which would compute a period's worth of them
-// twice. The four from the second frame on, as the first may be one whose
-// fraction of a position lies at a rounding boundary, which may have
-// another offset a period on. The period the latest batch came back after
-// is tried first. A drift's batches scan 1024 frames and find none.
-inline void fast_quads_for_batch(SINC_WEIGHTS *cache, FastFrames f, int n) {
-    if (SINC_WEIGHT_QUADS == 0)
-        return;
-    const auto back = [&](int a, int b) {
-        return b + 3 < n && f[b].tap_offset == f[a].tap_offset && f[b + 3].tap_offset == f[a + 3].tap_offset &&
-               f[b].fixed_step == f[a].fixed_step && f[b + 3].fixed_step == f[a].fixed_step;
-    };
-    int period = sinc_weights_repeat_period(cache);
-    bool repeat = period > 0 && back(1, 1 + period);
-    if (!repeat && n > 1) {
-        const int offset = f[1].tap_offset;
-        for (int b = 5; b + 3 < n && b <= 4 * SINC_REPEAT_SCAN; ++b)
-            if (f[b].tap_offset == offset && back(1, b)) {
-                repeat = true;
-                period = b - 1;
-                break;
-            }
-    }
-    sinc_weights_offsets_repeat(cache, n > 1 ? f[1].fixed_step : 0, repeat ? period : 0, n);
-}
-
-// The quad row of four frames, filled from their rows on a miss where one is
-// wanted (sinc_weights_quad_wanted): m taps of the left walks, lane by
-// lane, then m of the right; a lane's weights past its walk's end are zero
-// and never summed. Only where no tap was dropped (rows then start at the
-// left walk's first tap) and the quad row fits its slot; null otherwise. Without rows (row null) only a quad row already
+// The quad row of four frames, filled from their rows on a miss: m taps of
+// the left walks, lane by lane, then m of the right; a lane's weights past
+// its walk's end are zero and never summed. Only where no tap was dropped
+// (rows then start at the left walk's first tap) and the quad row fits its
+// slot; null otherwise. Without rows (row null) only a quad row already
 // filled is returned.
 inline const double *fast_quad_row(FastFrames f, SINC_WEIGHTS *cache, const FastWalk *l, const FastWalk *r,
                                    const double *const *row, int m) {
@@ -113,9 +84,7 @@ inline const double *fast_quad_row(FastFrames f, SINC_WEIGHTS *cache, const Fast
     const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
     if (!sinc_weights_quad_holds(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset,
                                  f[3].tap_offset)) {
-        if (row == nullptr ||
-            !sinc_weights_quad_wanted(cache, qslot, f[0].tap_offset, f[3].tap_offset, f[0].buf_pos) ||
-            !sinc_weights_quads_ready(cache))
+        if (row == nullptr || !sinc_weights_quads_ready(cache))
             return nullptr;
         double *const q = sinc_weights_quad(cache, qslot);
         for (int i = 0; i < 4; ++i)

@@ -23,13 +23,14 @@ inline const double *fast_arm_row(SINC_WEIGHTS *cache, const SINC_FRAME &f, cons
     if (!sinc_weights_taps_fit(cache, 0, l.taps + r.taps))
         return nullptr;
     *slot = sinc_weights_row_slot(cache, f.tap_offset);
+    double *row = sinc_weights_row(cache, *slot);
     if (sinc_weights_row_holds(cache, *slot, f.tap_offset))
-        return sinc_weights_row(cache, *slot);
+        return row;
     if (sinc_weights_row_current(cache, *slot) || !sinc_weights_row_recurs(cache, *slot, f.tap_offset))
         return nullptr;
-    double *const row = sinc_weights_row_claim(cache, *slot, f.tap_offset);
     fast_weights(f.coeffs, l.tap_index, f.fixed_step, l.taps, row);
     fast_weights(f.coeffs, r.tap_index, f.fixed_step, r.taps, row + l.taps);
+    sinc_weights_row_filled(cache, *slot, f.tap_offset);
     return row;
 }
 

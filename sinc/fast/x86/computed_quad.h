@@ -2,13 +2,12 @@
 // (x86): their weights computed straight into the quad-row layout
 // (x86/computed_weights.h, at the unit's width), then summed as a filled
 // quad row is (fast_quad_lane_sums). The quad row goes into the cache's
-// slot for the frames when that slot is empty, once the stream's offsets
-// have been seen to come back (sinc_weights_quad_wanted), so that frames at
-// the same offsets later find it (a constant ratio: its offsets cycle
-// through a few values); otherwise the weights go to the cache's scratch,
-// used once (a drift or a ramp: offsets that do not repeat, which would
-// only push out quads that may be used again, or take megabytes of quad
-// rows never read). No weight row is filled either way.
+// slot for the frames when that slot is empty, so that frames at the same
+// offsets later find it (a constant ratio: its offsets cycle through a few
+// values); a slot holding another quad is left alone and the weights go to
+// the cache's scratch, used once (a drift or a ramp: offsets that do not
+// repeat, which would only push out quads that may be used again). No
+// weight row is filled either way.
 #ifndef QUILVANE_SINC_FAST_X86_COMPUTED_QUAD_H
 #define QUILVANE_SINC_FAST_X86_COMPUTED_QUAD_H
 
@@ -19,9 +18,8 @@
 namespace {
 
 // Where the four frames' computed quad row goes: the cache's slot for them
-// when it is empty in the current layout and a quad row is wanted there
-// (sinc_weights_quad_wanted; the slot is then keyed), else `scratch`. A
-// quad row of the cache holds the walks of its offsets as they
+// when it is empty in the current layout (the slot is then keyed), else
+// `scratch`. A quad row of the cache holds the walks of its offsets as they
 // are away from the start of the buffer, at the cache's stride, and fits
 // its slot; frames that drop taps or differ in stride use the scratch. The
 // cache is laid out anew for the frames' stride only where lay_out is set
@@ -36,7 +34,6 @@ inline double *fast_computed_home(FastFrames f, SINC_WEIGHTS *cache, const FastC
         return scratch;
     const int qslot = sinc_weights_quad_slot(cache, f[0].tap_offset);
     if (!sinc_weights_taps_fit(cache, c.m, c.m) || sinc_weights_quad_current(cache, qslot) ||
-        !sinc_weights_quad_wanted(cache, qslot, f[0].tap_offset, f[3].tap_offset, f[0].buf_pos) ||
         !sinc_weights_quads_ready(cache))
         return scratch;
     sinc_weights_quad_filled(cache, qslot, f[0].tap_offset, f[1].tap_offset, f[2].tap_offset, f[3].tap_offset);
