@@ -110,7 +110,15 @@ protected:
             argv.insert(argv.end(), {"-E", no_leak_check()});
             argv.push_back(QUILVANE_RESAMPLE_PATH);
             argv.insert(argv.end(), s.args.begin(), s.args.end());
-            const RunResult r = run_program(argv);
+            // strace itself can fail to follow a thread through a signal's
+            // group stop (ptrace answers PTRACE_LISTEN with EIO when the
+            // machine is busy): that run tells nothing about the program,
+            // so it is made again.
+            RunResult r = run_program(argv);
+            for (int again = 0; again < 3 && r.err.find("strace: ptrace(") != std::string::npos; ++again) {
+                s.restore();
+                r = run_program(argv);
+            }
             const std::string where = call.name + " #" + std::to_string(call.ordinal);
             // A few calls come a varying number of times (mkostemp draws
             // random bits until they suit it; a batch's threads share the
