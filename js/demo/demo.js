@@ -91,7 +91,7 @@ async function play() {
   node.end();
   node.port.onmessage = ({ data }) => {
     if (data.type === 'position')
-      $('playNote').textContent = `${(data.inputFrames / source.rate).toFixed(1)} s of ${source.rate} Hz converted live to ${context.sampleRate} Hz`;
+      $('playNote').textContent = `${(data.inputFrames / source.rate).toFixed(1)} s of ${source.rate} Hz converted live to ${node.outRate} Hz`;
     if (data.type === 'ended' && playing?.node === node) play();
   };
   playing = { context, node };

@@ -112,6 +112,8 @@ export interface ResamplerNode extends AudioWorkletNode {
   push(samples: Float32Array): void;
   /** Posts the end of the stream: the node drains and then stops. */
   end(): void;
+  /** The context's rate, in Hz, which the node converts to. */
+  readonly outRate: number;
 }
 
 export declare function createResamplerNode(context: BaseAudioContext, options: ResamplerNodeOptions): Promise<ResamplerNode>;

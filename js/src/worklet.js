@@ -17,12 +17,13 @@ class QuilvaneResamplerProcessor extends AudioWorkletProcessor {
 
   constructor(options) {
     super();
-    const { module, bestTable, converter = 'medium', channels = 1, inRate, samples, ended = false } = options.processorOptions;
+    const { module, bestTable, converter = 'medium', channels = 1, inRate, outRate, samples, ended = false } = options.processorOptions;
     const q = new Quilvane(module);
     if (bestTable)
       q.setBestTable(bestTable);
     this.channels = channels;
     this.inRate = inRate;
+    this.outRate = outRate;  // the context's
     this.resampler = new q.Resampler({ converter, channels });
     this.input = samples ? [samples] : [];  // posted blocks not yet converted
     this.inputAt = 0;        // frames of input[0] already converted
@@ -68,7 +69,7 @@ class QuilvaneResamplerProcessor extends AudioWorkletProcessor {
 
   process(inputs, outputs, parameters) {
     const speed = parameters.speed[0];
-    const ratio = Math.min(Math.max(sampleRate / (this.inRate * speed), 1 / 256), 256);
+    const ratio = Math.min(Math.max(this.outRate / (this.inRate * speed), 1 / 256), 256);
     this.convert(ratio);
     const out = outputs[0], C = this.channels, n = out[0].length;
     for (let i = 0; i < n && this.output.length > 0; ++i) {

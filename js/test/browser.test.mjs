@@ -150,6 +150,24 @@ test('the AudioWorklet processor plays the Resampler\'s stream at the context\'s
   assert.equal(result.differ, 0, JSON.stringify(result));
 });
 
+// The node converts to the rate its context was made with, to the bit, at
+// every rate a context may have (the rate is held in single precision).
+test('the worklet\'s node converts to its context\'s rate', async () => {
+  const rates = [3000, 8000, 22050, 44100, 48000, 88200, 96000, 192000, 768000, 44100.5, 12345.678];
+  const got = await page.evaluate(async (rates) => {
+    const { createResamplerNode, compileModule } = await import('/src/index.js');
+    const module = await compileModule();
+    const out = [];
+    for (const rate of rates) {
+      const context = new OfflineAudioContext(1, 128, rate);
+      const node = await createResamplerNode(context, { converter: 'linear', inRate: 44100, module });
+      out.push(node.outRate);
+    }
+    return out;
+  }, rates);
+  assert.deepEqual(got, rates.map(Math.fround));
+});
+
 // The speed parameter moves the ratio: at twice the speed the second of
 // input lasts half a second at the context's rate, then silence.
 test('the worklet\'s speed parameter moves the ratio', async () => {
